@@ -4,6 +4,7 @@
 #include <numbers>
 
 #include "builtin/ecns/fixed_point.h"
+#include "builtin/vector_path.h"
 
 namespace qel::ecns {
 namespace {
@@ -173,17 +174,21 @@ void merge_into_points(const complex_block& __restrict bins, complex_block& __re
 }  // namespace
 
 void ecns_real_fft(complex_block& block) {
-    complex_block points;
-    fft_radix4_bfp(block, points, scaling::fixed);
-    split_into_bins(points, block);
+    run_vectorised([&block] {
+        complex_block points;
+        fft_radix4_bfp(block, points, scaling::fixed);
+        split_into_bins(points, block);
+    });
 }
 
 int ecns_real_ifft(complex_block& block) {
-    complex_block points;
-    merge_into_points(block, points);
-    const int shift = fft_radix4_bfp(points, block, scaling::block_floating);
-    for (size_t n = 0; n < fft_points; ++n) store(block, n, load(block, n).conjugate());
-    return shift;
+    return run_vectorised([&block] {
+        complex_block points;
+        merge_into_points(block, points);
+        const int shift = fft_radix4_bfp(points, block, scaling::block_floating);
+        for (size_t n = 0; n < fft_points; ++n) store(block, n, load(block, n).conjugate());
+        return shift;
+    });
 }
 
 }  // namespace qel::ecns
