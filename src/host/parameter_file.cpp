@@ -84,7 +84,8 @@ const Json::Value& mic_section(const Json::Value& tree, uint32_t channel) {
 float default_volume_gain_db(const Json::Value& tree, float gain_db, const char* label) {
     const Json::Value& section = parameter_section(tree, processing_mode::default_mode, processing_scenario::ul_aec_nr);
     for (const file_parameter& parameter : parameters_of(section, param_id_names)) {
-        if (!equal_ignoring_case(parameter.name(), param_volume_gain_dB) || !parameter.has_type("FLOAT")) continue;
+        if (!equal_ignoring_case(parameter.name(), param_volume_gain_dB)) continue;
+        if (!equal_ignoring_case(parameter.type(), "FLOAT")) continue;
         const std::optional<float> value = parameter.as_float();
         if (!value) continue;
         const bool unset = gain_db == 0.0f;

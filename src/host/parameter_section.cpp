@@ -2,15 +2,14 @@
 
 #include <cmath>
 
-#include "host/ascii_case.h"
 #include "runtime/log.h"
 
 namespace qel {
 
-bool file_parameter::has_type(const char* type) const {
+std::string file_parameter::type() const {
     const Json::Value& text = entry_["type"];
     if (text.isArray() || text.isObject()) skip("type");
-    return text.isString() && equal_ignoring_case(text.asString(), type);
+    return text.isString() ? text.asString() : "";
 }
 
 std::optional<float> file_parameter::as_float() const {

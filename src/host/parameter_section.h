@@ -21,8 +21,8 @@ public:
     // As the libraries know it.
     const char* name() const { return name_; }
 
-    // Whether the entry's "type" is that text, in any letter case.
-    bool has_type(const char* type) const;
+    // The entry's "type"; empty when that is no text.
+    std::string type() const;
 
     // The entry's "def", which is 0 when absent. Empty when it is no number, or none that the type can hold.
     std::optional<float> as_float() const;

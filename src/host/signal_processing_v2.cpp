@@ -36,8 +36,10 @@ std::optional<qel_param_entry> entry_of(const char* name, qel_param_type type, s
 }
 
 std::optional<qel_param_entry> entry_of(const file_parameter& parameter) {
-    if (parameter.has_type("FLOAT")) return entry_of(parameter.name(), qel_param_type::float32, parameter.as_float());
-    if (parameter.has_type("INT")) return entry_of(parameter.name(), qel_param_type::int32, parameter.as_int());
+    const std::string type = parameter.type();
+    const char* const name = parameter.name();
+    if (equal_ignoring_case(type, "FLOAT")) return entry_of(name, qel_param_type::float32, parameter.as_float());
+    if (equal_ignoring_case(type, "INT")) return entry_of(name, qel_param_type::int32, parameter.as_int());
     return std::nullopt;
 }
 
