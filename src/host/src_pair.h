@@ -20,18 +20,20 @@ public:
 
     // Both take one block, need room for one block of the other rate, and return the part of `room` that they filled.
     std::span<float> forward(std::span<const float> block, std::span<float> room) {
-        int32_t produced = 0;
-        converter_.input_resample_process_2(block.data(), block.size(), room.first(out_frames_).data(), &produced);
-        return room.first(produced);
+        return convert(&qel_src::SRC::input_resample_process_2, block, room.first(out_frames_));
     }
 
     std::span<float> backward(std::span<const float> block, std::span<float> room) {
-        int32_t produced = 0;
-        converter_.output_resample_process_2(block.data(), block.size(), room.first(in_frames_).data(), &produced);
-        return room.first(produced);
+        return convert(&qel_src::SRC::output_resample_process_2, block, room.first(in_frames_));
     }
 
 private:
+    std::span<float> convert(auto direction, std::span<const float> block, std::span<float> room) {
+        int32_t produced = 0;
+        (converter_.*direction)(const_cast<float*>(block.data()), block.size(), room.data(), &produced);
+        return room.first(produced);
+    }
+
     const uint32_t in_frames_;
     const uint32_t out_frames_;
     qel_src::SRC converter_;

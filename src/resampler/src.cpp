@@ -57,11 +57,11 @@ SRC::SRC(float in_rate, int32_t in_frames, float out_rate, int32_t out_frames) n
 
 SRC::~SRC() = default;
 
-int32_t SRC::input_resample_process_2(const float* in, int32_t in_frames, float* out, int32_t* out_frames) noexcept {
+int32_t SRC::input_resample_process_2(float* in, int32_t in_frames, float* out, int32_t* out_frames) noexcept {
     return direction::process(forward_.get(), in, in_frames, out, out_frames);
 }
 
-int32_t SRC::output_resample_process_2(const float* in, int32_t in_frames, float* out, int32_t* out_frames) noexcept {
+int32_t SRC::output_resample_process_2(float* in, int32_t in_frames, float* out, int32_t* out_frames) noexcept {
     return direction::process(backward_.get(), in, in_frames, out, out_frames);
 }
 

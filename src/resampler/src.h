@@ -21,9 +21,9 @@ public:
     ~SRC();
 
     // Both convert at most one block into `out`, which has room for one block of the other side, and return 0. On
-    // failure they produce no frames and return another value.
-    int32_t input_resample_process_2(const float* in, int32_t in_frames, float* out, int32_t* out_frames) noexcept;
-    int32_t output_resample_process_2(const float* in, int32_t in_frames, float* out, int32_t* out_frames) noexcept;
+    // failure they produce no frames and return another value. They only read `in`.
+    int32_t input_resample_process_2(float* in, int32_t in_frames, float* out, int32_t* out_frames) noexcept;
+    int32_t output_resample_process_2(float* in, int32_t in_frames, float* out, int32_t* out_frames) noexcept;
 
 private:
     class direction;

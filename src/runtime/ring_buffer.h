@@ -40,14 +40,13 @@ public:
 
     void write(std::span<const T> samples) {
         write_with(samples.size(), [samples](std::span<T> piece, size_t done) {
-            std::ranges::copy(samples.subspan(done, piece.size()), piece.begin());
+            copy_samples(piece, samples.subspan(done, piece.size()));
         });
     }
 
     void read(std::span<T> samples) {
-        read_with(samples.size(), [samples](std::span<const T> piece, size_t done) {
-            std::ranges::copy(piece, samples.subspan(done).begin());
-        });
+        read_with(samples.size(),
+                  [samples](std::span<const T> piece, size_t done) { copy_samples(samples.subspan(done), piece); });
     }
 
     template <class Converter = decltype(&int16_to_float_unscaled)>

@@ -4,12 +4,25 @@
 // Full scale is 32767 in both directions. Every conversion to 16 bits saturates and turns NaN into 0.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <span>
+#include <type_traits>
 
 namespace qel {
 
-// The converters below fill the front of `to` with all of `from`. Any of them can be handed to a ring's block transfer.
+// Fills the front of `to` with all of `from`, which it must not overlap. Pieces of a fixed size become vector moves,
+// whereas the system's memmove can take several times as long over a period's samples.
+template <class T>
+void copy_samples(std::span<T> to, std::type_identity_t<std::span<const T>> from) {
+    constexpr size_t piece = 64 / sizeof(T);
+    size_t i = 0;
+    for (; i + piece <= from.size(); i += piece) std::memcpy(to.subspan(i, piece).data(), &from[i], piece * sizeof(T));
+    std::ranges::copy(from.subspan(i), to.subspan(i, from.size() - i).begin());
+}
+
+// The converters below do likewise. Any of them can be handed to a ring's block transfer.
 
 void int16_to_float(std::span<float> to, std::span<const int16_t> from);
 
