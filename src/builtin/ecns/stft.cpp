@@ -4,6 +4,7 @@
 #include <numbers>
 
 #include "builtin/ecns/fixed_point.h"
+#include "builtin/vector_path.h"
 
 namespace qel::ecns {
 namespace {
@@ -56,18 +57,20 @@ void stft_analyser::analyse(std::span<const int16_t> hop, complex_block& spectru
     std::ranges::copy(history_, frame.begin());
     std::ranges::copy(hop, frame.begin() + hop.size());
     prime(hop);
-    ecns_analysis_window(frame, window_for(hop.size()), spectrum);
+    run_vectorised([&] { ecns_analysis_window(frame, window_for(hop.size()), spectrum); });
     ecns_real_fft(spectrum);
 }
 
 void stft_synthesiser::synthesise(complex_block& spectrum, std::span<int16_t> hop) {
     const int shift = block_exponent - ecns_real_ifft(spectrum);
-    std::array<int32_t, 2 * long_hop> frame;
-    ecns_synthesis_window(spectrum, window_for(hop.size()), shift, frame);
-    for (size_t i = 0; i < hop.size(); ++i) {
-        hop[i] = static_cast<int16_t>(sat16(overlap_[i] + frame[i]));
-        overlap_[i] = static_cast<int16_t>(sat16(frame[hop.size() + i]));
-    }
+    run_vectorised([&] {
+        std::array<int32_t, 2 * long_hop> frame;
+        ecns_synthesis_window(spectrum, window_for(hop.size()), shift, frame);
+        for (size_t i = 0; i < hop.size(); ++i) {
+            hop[i] = static_cast<int16_t>(sat16(overlap_[i] + frame[i]));
+            overlap_[i] = static_cast<int16_t>(sat16(frame[hop.size() + i]));
+        }
+    });
 }
 
 }  // namespace qel::ecns
