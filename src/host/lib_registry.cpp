@@ -39,19 +39,21 @@ void qel_lib_registry::load_all(processing_mode mode) {
     for (size_t index = 0; index < descriptors_.size(); ++index) {
         if (!descriptors_[index].file_name.empty()) load(index);
     }
-    const auto first = std::ranges::find_if(processors_, &qel_signal_processing_intf::loaded);
-    if (first == processors_.end()) return;
-    current_.store(first - processors_.begin(), std::memory_order_relaxed);
-    qel_log(log_level::aenc_dbg, L"lib version: %ls\n", current()->file_name().c_str());
+    if (current()->loaded()) qel_log(log_level::aenc_dbg, L"lib version: %ls\n", current()->file_name().c_str());
 }
 
 void qel_lib_registry::load(size_t index) {
     const uint64_t start_ns = monotonic_ns();
     processor library = create_signal_processing(descriptors_[index]);
     if (!library->loaded()) return;
+    if (!library->runnable()) {
+        return qel_log(log_level::err, L"[%ls] does not take blocks of float samples, use dummy function\n",
+                       library->file_name().c_str());
+    }
     load_times_[library->file_name()] = static_cast<int64_t>(monotonic_ns() - start_ns);
     library->set_feature(lib_features[index]);
     processors_[index] = std::move(library);
+    current_.store(index, std::memory_order_relaxed);
 }
 
 bool qel_lib_registry::switch_lib(lib_feature feature) {

@@ -29,8 +29,8 @@ public:
     // Ignores a bit that is none of lib_features.
     void set_lib(lib_feature feature, qel_lib_desc desc);
 
-    // Loads what is configured. The loaded library of the lowest bit becomes current; one that fails leaves its
-    // placeholder.
+    // Loads what is configured. One that fails, or that audio cannot go through, leaves its placeholder. The highest
+    // bit that loaded becomes current, since the lower ones are what a slow library falls back to.
     void load_all(processing_mode mode);
 
     // In the order of lib_features, placeholders included. None is null.

@@ -53,7 +53,7 @@ void qel_signal_processing_eq::set_params_from_json(const Json::Value& section) 
         if (!value) continue;
         qel_media_param param{parameter.name(), *value, 0};
         library_.params_set(&param, &instance_);
-        qel_log(log_level::info, "eq[%d] %s -> %f\n", channel_index_, parameter.name(), *value);
+        qel_log(log_level::info, "eq[%d] %s -> %f\n", channel_index_, parameter.name(), param.value);
     }
 }
 

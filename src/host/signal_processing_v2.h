@@ -29,9 +29,8 @@ public:
     uint32_t get_reference_channels() const override { return reference_.channels; }
     uint32_t get_output_channels() const override { return output_.channels; }
 
-    // Whether audio can go through it: it is loaded, and every group with channels has floats in blocks of one length,
-    // which is not 0.
-    bool runnable() const;
+    // Every group with channels must have floats in blocks of one length, which is not 0.
+    bool runnable() const override;
 
     // Of the input group.
     uint32_t frame_length() const { return input_.frame_length; }

@@ -10,6 +10,9 @@ namespace qel {
 // One bit of a word of library flags. The bits 1 to 32 name variants that run at 16 kHz.
 using lib_feature = uint32_t;
 
+constexpr lib_feature lib_feature_16k_default = 1;
+constexpr lib_feature lib_feature_16k_fallback = 16;  // Stands in for a 48 kHz variant that is too slow.
+constexpr lib_feature lib_feature_16k_accelerator = 32;
 constexpr lib_feature lib_feature_48k_processor = 0x10000;
 constexpr lib_feature lib_feature_48k_accelerator = 0x20000;
 constexpr lib_feature no_lib_feature = 0xFFFFFFFF;

@@ -93,13 +93,10 @@ HRESULT base_processing_object::LockForProcess(UINT32 input_count, APO_CONNECTIO
 
     locked_stream stream;
     if (const HRESULT hr = describe_stream(inputs[0], outputs[0], stream); FAILED(hr)) return hr;
-    // Should the preparation fail half-way, no buffer may be trusted to fit the earlier stream.
-    stream_ = {};
-    return guarded([&] {
-        prepare_stream(stream);
-        stream_ = stream;
-        locked_ = true;
-    });
+    prepare_stream(stream);
+    stream_ = stream;
+    locked_ = true;
+    return S_OK;
 }
 
 HRESULT base_processing_object::UnlockForProcess() {

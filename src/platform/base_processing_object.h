@@ -67,10 +67,9 @@ public:
 protected:
     explicit base_processing_object(const APO_REG_PROPERTIES& registration) : registration_(registration) {}
 
-    // Runs once the connections have been found good, while no audio flows. The lock fails when this throws.
-    virtual void prepare_stream(const locked_stream&) {}
+    // Runs once the connections have been found good, while no audio flows.
+    virtual void prepare_stream(const locked_stream& stream) noexcept = 0;
 
-    const APO_REG_PROPERTIES& registration() const { return registration_; }
     const locked_stream& stream() const { return stream_; }
     bool is_locked() const { return locked_; }
     bool is_initialized() const { return initialized_; }

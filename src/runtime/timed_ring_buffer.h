@@ -35,6 +35,10 @@ public:
         return consume(ring_block_samples, [&] { ring_.read_block(block, convert); });
     }
 
+    bool skip(size_t count) {
+        return consume(count, [&] { ring_.skip(count); });
+    }
+
     void reset();
 
 private:

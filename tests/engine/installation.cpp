@@ -1,7 +1,6 @@
 #include "engine/installation.h"
 
 #include <cstdio>
-#include <fstream>
 
 #include "engine/event.h"
 #include "engine/observer.h"
@@ -15,23 +14,10 @@ constexpr const wchar_t* shipped_names[] = {L"qel_apo.dll",        L"qel_src.dll
                                             L"qelparam.json",      L"qelparam_eq.json", L"qelparam_eq_s.json",
                                             L"qelparam_eq_ns.json"};
 
-void copy_over(const fs::path& from, const fs::path& to) {
-    if (!CopyFileW(from.c_str(), to.c_str(), FALSE)) throw std::runtime_error("cannot copy " + from.string());
-}
-
 }  // namespace
 
-fs::path build_folder() {
-    wchar_t program[MAX_PATH];
-    GetModuleFileNameW(nullptr, program, MAX_PATH);
-    return fs::path(program).parent_path();
-}
-
-installation::installation(const fs::path& shipped_files)
-    : folder_(fs::temp_directory_path() / (L"qel_installation_" + std::to_wstring(GetCurrentProcessId()))) {
-    fs::remove_all(folder_);
-    fs::create_directories(folder_);
-    for (const wchar_t* name : shipped_names) copy_over(shipped_files / name, folder_ / name);
+installation::installation(const fs::path& shipped_files) {
+    for (const wchar_t* name : shipped_names) fs::copy_file(shipped_files / name, folder_ / name);
     load();
 }
 
@@ -40,18 +26,6 @@ installation::~installation() {
         std::fputs("the library stayed in use after everything was released\n", stderr);
         std::_Exit(EXIT_FAILURE);
     }
-    std::error_code ignored;
-    fs::remove_all(folder_, ignored);
-}
-
-fs::path installation::add_library(std::wstring_view built_name, std::wstring_view installed_name) const {
-    copy_over(build_folder() / built_name, folder_ / installed_name);
-    return folder_ / installed_name;
-}
-
-void installation::write_file(const fs::path& relative_path, std::string_view text) const {
-    fs::create_directories((folder_ / relative_path).parent_path());
-    std::ofstream(folder_ / relative_path, std::ios::binary) << text;
 }
 
 void installation::load() {
@@ -63,14 +37,18 @@ void installation::load() {
     observe(module_);
 }
 
-void installation::unload() {
-    if (!module_) return;
+void installation::wait_until_unused() const {
     // Asking is all that COM offers: there is no event to wait for.
     const ULONGLONG deadline = GetTickCount64() + patience_ms;
     while (can_unload_now() != S_OK) {
         if (GetTickCount64() > deadline) throw std::runtime_error("the library cannot be unloaded");
         SwitchToThread();
     }
+}
+
+void installation::unload() {
+    if (!module_) return;
+    wait_until_unused();
     FreeLibrary(std::exchange(module_, nullptr));
 }
 

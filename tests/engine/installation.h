@@ -3,11 +3,11 @@
 #pragma once
 
 #include <filesystem>
-#include <string_view>
 
 #include "platform/com.h"
 #include "platform/guid.h"
 #include "platform/handles.h"
+#include "platform/scratch_folder.h"
 
 namespace qel::engine {
 
@@ -20,22 +20,18 @@ constexpr CLSID stream = "FC6D7D4E-5D4B-4CF6-AC04-7A585769B45F"_guid;
 constexpr CLSID all[] = {capture_16k, echo_cancelling, downlink, preprocess, stream};
 }  // namespace effect_id
 
-// The folder of the running program, where the build puts every binary.
-std::filesystem::path build_folder();
-
 class installation {
 public:
-    explicit installation(const std::filesystem::path& shipped_files = build_folder());
+    explicit installation(const std::filesystem::path& shipped_files = test::program_folder());
     installation(const installation&) = delete;
     ~installation();
 
-    // Puts a DLL of the build folder beside the library under another name.
-    std::filesystem::path add_library(std::wstring_view built_name, std::wstring_view installed_name) const;
-    void write_file(const std::filesystem::path& relative_path, std::string_view text) const;
-    const std::filesystem::path& folder() const { return folder_; }
+    // The path of a file beside the library.
+    std::filesystem::path operator/(const std::filesystem::path& name) const { return folder_ / name; }
 
     void load();
     // Waits until the library says that it may be unloaded, as COM does; throws when it never does.
+    void wait_until_unused() const;
     void unload();
 
     HRESULT get_class_object(REFCLSID clsid, REFIID iid, void** object) const;
@@ -43,7 +39,7 @@ public:
     ComPtr<IClassFactory> factory(REFCLSID clsid) const;
 
 private:
-    std::filesystem::path folder_;
+    test::scratch_folder folder_;
     HMODULE module_ = nullptr;
     decltype(&DllGetClassObject) get_class_object_ = nullptr;
     decltype(&DllCanUnloadNow) can_unload_now_ = nullptr;

@@ -1,5 +1,6 @@
 #include "engine/observer.h"
 
+#include <psapi.h>
 #include <rtworkq.h>
 
 #include <atomic>
@@ -9,11 +10,14 @@
 #include <string_view>
 
 #include "engine/event.h"
+#include "platform/locks.h"
 
 namespace qel::engine {
 namespace {
 
-std::atomic<int64_t> live_blocks;
+slim_mutex blocks_lock;
+std::set<void*> live_blocks;
+
 std::atomic<int64_t> clock_offset;
 
 SRWLOCK workers_lock = SRWLOCK_INIT;
@@ -22,7 +26,14 @@ std::set<const void*> busy_workers;
 
 void* counted(void* block) {
     ++this_thread_activity().allocations;
-    if (block) ++live_blocks;
+    const std::lock_guard guard(blocks_lock);
+    if (block) live_blocks.insert(block);
+    return block;
+}
+
+void* forgotten(void* block) {
+    const std::lock_guard guard(blocks_lock);
+    live_blocks.erase(block);
     return block;
 }
 
@@ -35,13 +46,11 @@ void* observed_calloc(size_t count, size_t size) {
 }
 
 void* observed_realloc(void* block, size_t size) {
-    if (block) --live_blocks;
-    return counted(std::realloc(block, size));
+    return counted(std::realloc(forgotten(block), size));
 }
 
 void observed_free(void* block) {
-    if (block) --live_blocks;
-    std::free(block);
+    std::free(forgotten(block));
 }
 
 HRESULT WINAPI observed_put(DWORD queue_id, LONG priority, IRtwqAsyncResult* result) {
@@ -115,8 +124,24 @@ thread_activity& this_thread_activity() {
     return activity;
 }
 
-int64_t live_allocations() {
-    return live_blocks;
+size_t live_allocations() {
+    const std::lock_guard guard(blocks_lock);
+    return live_blocks.size();
+}
+
+// Wine does not answer GetProcessHandleCount, so every value that a handle is likely to have is tried.
+size_t open_handles() {
+    size_t count = 0;
+    DWORD flags;
+    for (uintptr_t value = 4; value < 16384; value += 4)
+        count += GetHandleInformation(reinterpret_cast<HANDLE>(value), &flags);
+    return count;
+}
+
+size_t resident_bytes() {
+    PROCESS_MEMORY_COUNTERS memory{};
+    GetProcessMemoryInfo(GetCurrentProcess(), &memory, sizeof memory);
+    return memory.WorkingSetSize;
 }
 
 void wait_until_resting(const void* worker) {

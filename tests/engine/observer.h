@@ -20,8 +20,12 @@ void observe(HMODULE library);
 
 thread_activity& this_thread_activity();
 
-// Blocks that the library has allocated, on any thread, less those it has freed.
-int64_t live_allocations();
+// Blocks that the library has allocated, on any thread, and not freed.
+size_t live_allocations();
+
+// Of the whole process.
+size_t open_handles();
+size_t resident_bytes();
 
 // Returns once the worker has done all that it was woken for.
 void wait_until_resting(const void* worker);

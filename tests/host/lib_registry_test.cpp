@@ -27,9 +27,9 @@ TEST_F(lib_registry, loads_each_library_by_its_own_interface_and_keeps_placehold
                                  "[qel][info] [v1.dll] Succeeded to load v1 library\n",
                                  "[qel][err] [incomplete.dll] Failed to load function, use dummy function\n",
                                  "[qel][info] [a_v2.dll] Succeeded to load v2 library\n",
-                                 "[qel][aenc_dbg] lib version: v1.dll\n"}));
+                                 "[qel][aenc_dbg] lib version: a_v2.dll\n"}));
     EXPECT_EQ(std::ranges::count(registry.processors(), L"dummy.dll", &qel_signal_processing_intf::file_name), 6);
-    EXPECT_EQ(registry.current()->feature(), 2u);
+    EXPECT_EQ(registry.current()->feature(), lib_feature_48k_processor);
     ASSERT_EQ(registry.load_times().size(), 2u);
     EXPECT_EQ(registry.load_times().begin()->first, L"a_v2.dll");
 }
@@ -42,11 +42,11 @@ TEST_F(lib_registry, switches_only_to_a_loaded_library) {
     registry.load_all(processing_mode::default_mode);
     log.take();
 
-    EXPECT_TRUE(registry.switch_lib(lib_feature_48k_accelerator));
-    EXPECT_EQ(log.take(), lines{"[qel][aenc_dbg] switch to lib: v2.dll\n"});
+    EXPECT_TRUE(registry.switch_lib(1));
+    EXPECT_EQ(log.take(), lines{"[qel][aenc_dbg] switch to lib: v1.dll\n"});
     EXPECT_FALSE(registry.switch_lib(lib_feature_48k_processor));
     EXPECT_THROW(registry.switch_lib(64), std::out_of_range);
-    EXPECT_EQ(registry.current()->kind(), wrapper_kind::interface_2);
+    EXPECT_EQ(registry.current()->kind(), wrapper_kind::interface_1);
 }
 
 TEST_F(lib_registry, dumps_what_the_current_library_answers_in_the_type_of_its_interface) {

@@ -11,10 +11,12 @@
 
 namespace qel::test {
 
-class stand_in {
+template <class Control>
+class basic_stand_in {
 public:
-    // The source is "media_library.dll", "comp_library.dll", "eq_library.dll" or the "_incomplete" form of one.
-    stand_in(const wchar_t* source, const std::filesystem::path& path) {
+    // The source is "media_library.dll", "comp_library.dll", "eq_library.dll", the "_incomplete" form of one of these,
+    // or "gna_library.dll".
+    basic_stand_in(const wchar_t* source, const std::filesystem::path& path) {
         std::filesystem::copy_file(program_folder() / source, path);
         module_.reset(LoadLibraryW(path.c_str()));
         if (!module_ || !find_export(module_.get(), "test_library_control", control_)) {
@@ -22,12 +24,14 @@ public:
         }
     }
 
-    library_control* operator->() const { return control_; }
-    library_control& operator*() const { return *control_; }
+    Control* operator->() const { return control_; }
+    Control& operator*() const { return *control_; }
 
 private:
     unique_module module_;
-    library_control* control_ = nullptr;
+    Control* control_ = nullptr;
 };
+
+using stand_in = basic_stand_in<library_control>;
 
 }  // namespace qel::test
