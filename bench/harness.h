@@ -15,9 +15,6 @@ public:
     // Four seconds at 16000, 44100 or 48000 Hz.
     static clip noisy_speech(uint32_t rate_hz);
 
-    // As long as this clip, and all zeros.
-    clip silenced() const { return {std::vector<int16_t>(samples_.size()), block_length_}; }
-
     size_t blocks() const { return samples_.size() / block_length_; }
     size_t block_length() const { return block_length_; }
     std::span<const int16_t> samples() const { return samples_; }

@@ -12,7 +12,16 @@ constexpr size_t longest_name = 64;
 constexpr size_t longest_line = 128;  // The largest float takes 47 characters.
 constexpr int decimals = 6;
 
-// MinGW's printf would lock the stream and write to it character by character.
+// On a console or the null device, which Windows does not buffer, MinGW's printf and even fwrite make a system call
+// for each character. The system's own printf makes one for the line.
+void write_line(const char* line) {
+#ifdef _WIN32
+    __ms_printf("%s\n", line);
+#else
+    std::puts(line);
+#endif
+}
+
 void trace(std::string_view verb, std::string_view name, float value) {
     std::array<char, longest_line> line;
     char* end = line.data();
@@ -20,8 +29,8 @@ void trace(std::string_view verb, std::string_view name, float value) {
         end = std::ranges::copy(text, end).out;
     }
     end = std::to_chars(end, &line.back(), value, std::chars_format::fixed, decimals).ptr;
-    *end++ = '\n';
-    std::fwrite(line.data(), 1, end - line.data(), stdout);
+    *end = '\0';
+    write_line(line.data());
 }
 
 }  // namespace

@@ -55,7 +55,8 @@ biquad_cascade::biquad_cascade(const eq_params& params) : even_(params, 0), odd_
 template <bool LineIsFull>
 inline float biquad_cascade::advance(float sample, int step) {
     const lanes into_odd = even_.y;
-    const lanes into_even{sample, odd_.y[0], odd_.y[1], odd_.y[2]};
+    lanes into_even = __builtin_shufflevector(odd_.y, odd_.y, 0, 0, 1, 2);
+    into_even[0] = sample;
     if constexpr (LineIsFull) {
         even_.biquad_tdf2_step(into_even);
         odd_.biquad_tdf2_step(into_odd);
@@ -66,6 +67,7 @@ inline float biquad_cascade::advance(float sample, int step) {
     return odd_.y[lane_count - 1];
 }
 
+// What the guard discards lies some 750 dB below full scale.
 void biquad_cascade::eq_run_cascade(std::span<float, block_length> block) {
     const denormal_guard guard;
     biquad_cascade line = *this;  // The block cannot overlap a local copy, which may therefore stay in registers.

@@ -5,6 +5,7 @@
 #include <array>
 #include <cmath>
 
+#include "builtin/allocation_ban.h"
 #include "builtin/check_signal.h"
 #include "builtin/media_driver.h"
 #include "builtin/plain_path.h"
@@ -189,6 +190,19 @@ TEST(ecns, missing_handles_instances_and_samples_are_refused) {
     EXPECT_EQ(library::qel_media_intf_dealloc(instance.handle()), 0);
     EXPECT_EQ(library::qel_media_intf_dealloc(instance.handle()), 9);
     EXPECT_EQ(instance.process(block, block), 2);
+}
+
+TEST(ecns, only_creating_an_instance_needs_memory) {
+    qel_media_handle handle{};
+    EXPECT_NE(without_memory([&] { return library::qel_media_intf_alloc(&handle); }), 0);
+    EXPECT_EQ(handle.instance, nullptr);
+
+    suppressor instance(48000);
+    samples block(480, 1000);
+    for (const float mute_flag : {0, 0, 1, 0, 0}) {
+        EXPECT_EQ(without_memory([&] { return instance.set("ltnr_mute_flag", mute_flag); }), 0);
+        EXPECT_EQ(without_memory([&] { return instance.process(block, block); }), 0);
+    }
 }
 
 TEST(ecns, declares_one_input_and_one_output) {
