@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <numeric>
+#include <vector>
 
 namespace qel::ecns {
 namespace {
@@ -31,16 +33,38 @@ TEST(voice_model, every_shipped_row_stays_inside_its_window_and_its_tensors) {
     expect_rows_inside("dense3", model->dense3.layer(), 801);
 }
 
-// The file is scrambled by other code than descrambles it, and its unused entries are zeros. As every key depends on
-// the word before, they come out as zeros only if all the words up to the plain tail were restored, and no others.
-TEST(voice_model, loading_restores_the_scrambled_tensors_to_their_ends) {
-    const auto model = std::make_unique<voice_model>(shipped_model());
-    EXPECT_EQ(model->crc_table[1], 0x04C11DB7u);
-    EXPECT_EQ(model->crc_table[255], 0xB1F740B4u);
-    for (const ecns_sparse_layer& layer : {model->gru1.layer(), model->gru2.layer(), model->dense1.layer(),
-                                           model->dense2.layer(), model->dense3.layer()}) {
-        EXPECT_EQ(std::ranges::count(layer.weights.last(64), 128), 64);
-        EXPECT_EQ(std::ranges::count(layer.index_steps.last(64), 0), 64);
+// Bit by bit, without the table.
+void scramble(std::span<std::byte> tensor) {
+    uint32_t key = 0x51454C56;
+    for (size_t first = 0; first < tensor.size() - 32; first += 4) {
+        uint32_t reversed = 0;
+        for (const std::byte byte : tensor.subspan(first, 4))
+            reversed = reversed << 8 | std::to_integer<uint32_t>(byte);
+        const uint32_t stored = reversed ^ key;
+        std::memcpy(&tensor[first], &stored, sizeof stored);
+        key = reversed;
+        for (int bit = 0; bit < 32; ++bit) key = (key << 1) ^ (key >> 31 ? 0x04C11DB7 : 0);
+    }
+}
+
+TEST(voice_model, loads_every_entry_in_use_even_in_the_plain_tail) {
+    using tensors = decltype(voice_model::dense3);
+    constexpr size_t room = sizeof(tensors::weights);
+    for (const size_t entries : {size_t{6}, room - 34, room - 30, room}) {
+        const auto plain = std::make_unique<tensors>();
+        std::iota(plain->weights.begin(), plain->weights.end(), 1);
+        std::iota(plain->index_steps.begin(), plain->index_steps.end(), 100);
+        plain->pair_counts = {-5, static_cast<int16_t>(entries / 2)};
+
+        std::vector file(shipped_model().begin(), shipped_model().end());
+        const auto stored = std::span(file).subspan(offsetof(voice_model, dense3));
+        std::memcpy(stored.data(), plain.get(), sizeof(tensors));
+        scramble(stored.first(room));
+        scramble(stored.subspan(room, room));
+
+        const auto model = std::make_unique<voice_model>(stored_model(file));
+        EXPECT_EQ(std::memcmp(&model->dense3.weights, &plain->weights, entries), 0) << entries;
+        EXPECT_EQ(std::memcmp(&model->dense3.index_steps, &plain->index_steps, entries), 0) << entries;
     }
 }
 
