@@ -9,12 +9,12 @@ import noise
 import speech
 from detector import BLOCKS_PER_SECOND
 from signals import (add_at, at_level, filtered, from_db, high_pass, log_uniform, low_pass, random_response,
-                     reverberated, wander, white)
+                     reverberated, times, wander, white)
 
 PLAIN_NOISES = (noise.white_noise, noise.pink_noise, noise.brown_noise, noise.mains_hum, noise.fan, noise.typing)
 TRAINING_NOISE_SHARES = {
-    noise.white_noise: 0.08, noise.pink_noise: 0.08, noise.brown_noise: 0.06, noise.coloured_noise: 0.08,
-    noise.mains_hum: 0.14, noise.fan: 0.14, noise.typing: 0.26, noise.knocks: 0.05, noise.gusts: 0.05,
+    noise.white_noise: 0.09, noise.pink_noise: 0.09, noise.brown_noise: 0.05, noise.coloured_noise: 0.07,
+    noise.mains_hum: 0.11, noise.fan: 0.19, noise.typing: 0.24, noise.knocks: 0.05, noise.gusts: 0.05,
     noise.machine: 0.04, noise.beeps: 0.02,
 }
 
@@ -53,7 +53,7 @@ def training_clip(rng, corpus, rate, blocks):
     if rng.random() < 0.25:
         return Clip(np.zeros(length), at_level(background, rng.uniform(-80, -20)), rate)
     # Some people are already talking when the stream starts.
-    onset = 0 if rng.random() < 0.06 else rng.uniform(0.25, 1) * (length / rate - 0.25)
+    onset = 0 if rng.random() < 0.06 else rng.uniform(0.25, 1) * (length / rate - 0.2)
     level = rng.uniform(-48, -14)
     margin = rng.uniform(0, 30) if rng.random() < 0.85 else rng.uniform(30, 70)
     voice = _at_active_level(_varied_speech(rng, corpus.draw(rng), onset, length, rate), rate, level)
@@ -68,11 +68,18 @@ def _varied_noise(rng, length, rate):
         background = reverberated(rng, background, rate)
     if rng.random() < 0.1:
         background = _through_microphone(rng, background, rate)
-    if rng.random() < 0.06:  # A device that delivers silence at first.
-        background[:int(rng.uniform(0, 0.4) * length)] = 0
+    if rng.random() < 0.18:
+        background *= _starting_gain(rng, length, rate)
     if rng.random() < 0.05:  # A converter with an offset.
         background = at_level(background, 0) + rng.normal(0, 2)
     return background * (rng.random() > 0.015)
+
+
+def _starting_gain(rng, length, rate):
+    """A device that starts from silence or a lower gain, at once or after a while, with a step or a fade."""
+    delay = rng.choice((0, rng.uniform(0, 0.5) * length / rate))
+    ramp = np.clip((times(length, rate) - delay) / log_uniform(rng, 0.003 if delay else 0.05, 1), 0, 1)
+    return np.maximum(ramp ** rng.choice((1, 2)), rng.choice((0, 0, from_db(rng.uniform(-15, -3)))))
 
 
 def _varied_speech(rng, utterance, onset, length, rate):
@@ -106,8 +113,7 @@ def _excerpt(recording, start, duration):
 
 def _place(excerpt, onset, length, rate, speed):
     """Plays an excerpt at about `speed`, which moves pitch and formants alike, so that its speech starts at `onset`."""
-    played = dsp.resample(excerpt, fft.next_fast_len(round(len(excerpt) * rate / speech.RATE / speed))
-                          if speed != 1 else round(len(excerpt) * rate / speech.RATE))
+    played = dsp.resample(excerpt, fft.next_fast_len(round(len(excerpt) * rate / speech.RATE / speed)))
     first = round(onset * rate - LEAD_IN * speech.RATE * len(played) / len(excerpt))
     placed = np.zeros(length, np.float32)
     add_at(placed, max(first, 0), played[max(-first, 0):])
@@ -124,12 +130,13 @@ def _at_active_level(voice, rate, dbfs):
 def _through_microphone(rng, signal, rate):
     colour = random_response(rng, rng.uniform(0, 7))
     low, high, order = log_uniform(rng, 30, 400), log_uniform(rng, 3000, 12000), rng.choice((2, 4, 12))
-    return filtered(signal, rate, lambda f: colour(f) * high_pass(f, low, 2) * low_pass(np.minimum(f, 4 * high), high, order))
+    return filtered(signal, rate, lambda f: colour(f) * high_pass(f, low, 2) * low_pass(f, high, order))
 
 
 def _revoiced(rng, voice):
     """The same spectral envelope on a synthetic source: another pitch, and the flatness of a speech synthesiser."""
-    pitch = log_uniform(rng, 70, 260) * np.exp(rng.uniform(0.01, 0.12) * wander(rng, len(voice), 1 + len(voice) // 2400))
+    intonation = rng.uniform(0.01, 0.12) * wander(rng, len(voice), 1 + 6 * len(voice) // speech.RATE)
+    pitch = log_uniform(rng, 70, 260) * np.exp(intonation)
     pulses = np.diff(np.floor(np.cumsum(pitch / speech.RATE)), prepend=0)
     original, buzz, hiss = (dsp.stft(part, nperseg=320, noverlap=240)[2]
                             for part in (voice, at_level(pulses - pulses.mean(), 0), white(rng, len(voice))))

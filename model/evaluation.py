@@ -29,14 +29,11 @@ def _measure(model, corpus, rate, seed):
     rng = np.random.default_rng((seed, rate))
     delays, alarm_shares = [], {}
     for make_noise in clips.PLAIN_NOISES:
-        delays += [_delay(model, clips.plain_speech_clip(rng, corpus, rate, make_noise)) for _ in range(CLIPS_PER_NOISE)]
-        alarms = [_settles(model, clips.plain_noise_clip(rng, rate, make_noise).mixture(), rate) for _ in range(CLIPS_PER_NOISE)]
-        alarm_shares[make_noise.__name__] = np.mean(alarms)
+        spoken = (clips.plain_speech_clip(rng, corpus, rate, make_noise) for _ in range(CLIPS_PER_NOISE))
+        delays += [detector.settling_time(model, clip.mixture(), rate) - clip.onset for clip in spoken]
+        unspoken = (clips.plain_noise_clip(rng, rate, make_noise) for _ in range(CLIPS_PER_NOISE))
+        alarm_shares[make_noise.__name__] = np.mean([_settles(model, clip.mixture(), rate) for clip in unspoken])
     return np.array(delays), alarm_shares, _settles(model, np.zeros(3 * rate), rate)
-
-
-def _delay(model, clip):
-    return detector.settling_time(model, clip.mixture(), clip.rate) - clip.onset
 
 
 def _settles(model, signal, rate):

@@ -31,9 +31,11 @@ def mains_hum(rng, length, rate):
 def fan(rng, length, rate):
     corner, order = log_uniform(rng, 150, 4000), rng.choice((0.5, 1, 2, 4))
     air = filtered(white(rng, length), rate, lambda f: low_pass(f, corner, order))
-    blades = _harmonics(rng, length, rate, log_uniform(rng, 30, 500), int(log_uniform(rng, 1, 16)))
+    if rng.random() < 0.4:  # The resonances of a housing.
+        air = filtered(air, rate, random_response(rng, 6))
+    blades = _harmonics(rng, length, rate, log_uniform(rng, 30, 500), int(log_uniform(rng, 1, 16)), 0.025)
     beat = 1 + rng.uniform(0, 0.75) ** 2 * np.sin(2 * np.pi * log_uniform(rng, 0.5, 50) * times(length, rate))
-    blades = at_level(blades, rng.uniform(-20, 10))
+    blades = at_level(blades, rng.uniform(-20, 12))
     return beat * at_level(air, 0) + blades * (beat if rng.random() < 0.5 else 1)
 
 
@@ -66,7 +68,7 @@ def gusts(rng, length, rate):
 
 
 def machine(rng, length, rate):
-    motor = _harmonics(rng, length, rate, log_uniform(rng, 25, 3000), int(log_uniform(rng, 1, 30)))
+    motor = _harmonics(rng, length, rate, log_uniform(rng, 25, 3000), int(log_uniform(rng, 1, 30)), 0.015)
     return _over_floor(rng, motor, rate, 0)
 
 
@@ -81,7 +83,7 @@ def _sloping(rng, length, rate, exponent):
     return filtered(white(rng, length), rate, lambda f: np.maximum(f, corner) ** -exponent)
 
 
-def _harmonics(rng, length, rate, fundamental, count):
+def _harmonics(rng, length, rate, fundamental, count, unsteadiness=0):
     orders = np.arange(1, count + 1, rng.choice((1, 1, 2)))
     orders = orders[orders * fundamental < rate / 2]
     gains = orders ** -rng.uniform(0, 2) * from_db(rng.normal(0, rng.uniform(0, 8), len(orders)))
@@ -90,7 +92,8 @@ def _harmonics(rng, length, rate, fundamental, count):
     spectrum = np.zeros(2049, np.complex64)
     spectrum[orders] = gains * np.exp(2j * np.pi * phases)
     period = fft.irfft(spectrum)
-    position = (np.arange(length) * (fundamental / rate) + rng.random()) % 1 * len(period)
+    wobble = rng.choice((0, unsteadiness)) * rng.random() * wander(rng, length, 1 + rng.integers(8) * length // rate)
+    position = (np.cumsum(1 + wobble) * (fundamental / rate) + rng.random()) % 1 * len(period)
     return np.interp(position, np.arange(len(period) + 1), np.append(period, period[0]))
 
 

@@ -9,9 +9,9 @@ import quantisation
 import training
 
 MODEL_FILE = Path(__file__).with_name("voice_model.bin")
-BATCHES = 2400
-EPOCHS = 3
-DATA_SEED, TRAINING_SEED, EVALUATION_SEED = 1, 1, 2
+BATCHES = 9600
+EPOCHS = 6
+DATA_SEED, TRAINING_SEED, EVALUATION_SEED = 1, 2, 3
 
 
 def make_model():

@@ -19,7 +19,8 @@ DECODED = BUILD / "model/speech"
 
 # A folder counts as one speaker.
 TRAINING_PROMPTS = ("en_US_f_Allison", "es_MX_f_Allison", "it_IT_m_Carlo", "ru_RU_f_IvrvoiceRU")
-TRAINING_SYLLABLES = ("ar", "cs", "da", "en", "es", "fr", "he", "hu", "it", "lt", "ml", "nb", "nds", "pt_BR", "ru", "tn")
+TRAINING_SYLLABLES = ("ar", "cs", "da", "en", "es", "fr", "he", "hu", "it", "lt", "ml", "nb", "nds", "pt_BR", "ru",
+                      "tn")
 HELD_OUT_PROMPTS = ("fr_CA_f_June",)
 HELD_OUT_SYLLABLES = ("de", "en_GB", "nl", "uk")
 NOT_SPEECH = ("silence/*", "beep*", "*-2tone.*", "confbridge-join.*", "confbridge-leave.*", "tt-monkeys.*")
@@ -86,7 +87,7 @@ def _decode(folder, destination, files_per_call=100):
         inputs, outputs = [], []
         for index, source in enumerate(sources[first:first + files_per_call]):
             inputs += ["-i", source]
-            outputs += ["-map", f"{index}:a", "-ac", "1", "-ar", str(RATE), "-f", "f32le", partial / f"{first + index:04}"]
+            outputs += ["-map", f"{index}:a", *f"-ac 1 -ar {RATE} -f f32le".split(), partial / f"{first + index:04}"]
         subprocess.run(["ffmpeg", "-nostdin", "-y", "-v", "error", *inputs, *outputs], check=True)
     partial.rename(destination)
 
@@ -96,5 +97,6 @@ def _find_utterances(recording):
     threshold = max(levels.max() - SPEECH_RANGE_DB, np.percentile(levels, 5) + NOISE_MARGIN_DB)
     loud = np.pad(levels > threshold, PAUSE_BLOCKS)
     runs, _ = ndimage.label(ndimage.binary_closing(loud, np.ones(PAUSE_BLOCKS))[PAUSE_BLOCKS:-PAUSE_BLOCKS])
+    faintest = levels.max() - FAINTEST_UTTERANCE_DB
     return [Utterance(recording, run.start * BLOCK, run.stop * BLOCK) for (run,) in ndimage.find_objects(runs)
-            if len(levels[run]) >= SHORTEST_UTTERANCE_BLOCKS and levels[run].max() > levels.max() - FAINTEST_UTTERANCE_DB]
+            if len(levels[run]) >= SHORTEST_UTTERANCE_BLOCKS and levels[run].max() > faintest]

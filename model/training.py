@@ -19,12 +19,15 @@ WEIGHT_DECAY = 0.05
 # Frames that end this close before the onset, where a recording fades in, count neither way.
 ONSET_DOUBT = 0.03
 # The frames that settle the decision must all have ended this long after the onset.
-DEADLINE = 0.16
+DEADLINE = 0.17
+# Speech that is under way from the start has no onset to give it away, and gets longer.
+EARLIEST_DEADLINE = 0.3
 # The decision needs three voice frames: the best few after the onset decide a hit, and the worst before it an alarm.
 HIT_FRAMES = 4
 ALARM_FRAMES = 2
-FRAME_LOSS_WEIGHT = 0.5
-MASK_LOSS_WEIGHT = 1.0
+# Every single frame counts a little too, except while speech cannot yet be told from any other sudden sound.
+FRAME_WEIGHT = 0.02
+THINKING_TIME = 0.05
 
 
 def train(batch_count, epochs, mean, scale, seed):
@@ -67,24 +70,29 @@ def _descend(network, optimiser, loss):
 
 def _recoloured(rng, spectra):
     """Gives each clip another gain and frequency response every time that it is used."""
-    curves_db = [rng.normal(0, 3) + rng.uniform(0, 4) * wander(rng, detector.BINS, rng.integers(1, 12)) for _ in spectra]
-    return spectra + (np.array(curves_db)[:, None] * detector.LOG_POWER_PER_DB).astype(np.int16)
+    def curve_db():
+        return rng.normal(0, 3) + rng.uniform(0, 4) * wander(rng, detector.BINS, rng.integers(1, 12))
+
+    curves = np.array([curve_db() for _ in spectra]) * detector.LOG_POWER_PER_DB
+    return spectra + curves[:, None].astype(np.int16)
 
 
 def _loss(logits, batch):
-    shares = torch.from_numpy(batch.speech_shares) / 255
-    mask_loss = functional.binary_cross_entropy_with_logits(logits, shares)
-    counted = slice(detector.UNCOUNTED_FRAMES, None)
-    ends = (torch.arange(logits.shape[1])[counted] + 2) / detector.BLOCKS_PER_SECOND
-    return _decision_loss(voice_scores(logits[:, counted]), ends, torch.from_numpy(batch.onsets)) + MASK_LOSS_WEIGHT * mask_loss
+    mask_loss = functional.binary_cross_entropy_with_logits(logits, torch.from_numpy(batch.speech_shares) / 255)
+    scores = voice_scores(logits[:, detector.UNCOUNTED_FRAMES:])
+    frame_ends = (torch.arange(detector.UNCOUNTED_FRAMES, logits.shape[1]) + 2) / detector.BLOCKS_PER_SECOND
+    onsets = torch.from_numpy(batch.onsets)[:, None]
+    return mask_loss + _alarm_loss(scores, frame_ends, onsets) + _miss_loss(scores, frame_ends, onsets)
 
 
-def _decision_loss(scores, ends, onsets):
-    """Scores are [clip][frame]; `ends` holds the time at which each frame ends."""
-    before = ends < onsets[:, None] - ONSET_DOUBT
-    in_time = (ends > onsets[:, None]) & (ends <= onsets[:, None].clamp(min=ends[0]) + DEADLINE)
-    alarm_costs, miss_costs = functional.softplus(scores) * before, functional.softplus(-scores) * in_time
-    worst_alarms = alarm_costs.topk(ALARM_FRAMES).values
-    best_hits = miss_costs.masked_fill(~in_time & onsets.isfinite()[:, None], torch.inf).topk(HIT_FRAMES, largest=False).values
-    frame_loss = (alarm_costs.sum() + miss_costs.sum()) / (len(scores) * DEADLINE * detector.BLOCKS_PER_SECOND)
-    return worst_alarms.mean() + best_hits.mean() + FRAME_LOSS_WEIGHT * frame_loss
+def _alarm_loss(scores, frame_ends, onsets):
+    costs = functional.softplus(scores) * (frame_ends < onsets - ONSET_DOUBT)
+    return costs.topk(ALARM_FRAMES).values.mean() + FRAME_WEIGHT * costs.sum(dim=1).mean()
+
+
+def _miss_loss(scores, frame_ends, onsets):
+    in_time = (frame_ends > onsets) & (frame_ends <= (onsets + DEADLINE).clamp(min=EARLIEST_DEADLINE))
+    costs = functional.softplus(-scores)
+    best_costs = costs.masked_fill(~in_time, torch.inf).topk(HIT_FRAMES, largest=False).values
+    overdue = in_time & (frame_ends > onsets + THINKING_TIME) & (onsets > 0)
+    return best_costs.masked_fill(onsets.isinf(), 0).mean() + FRAME_WEIGHT * (costs * overdue).sum(dim=1).mean()

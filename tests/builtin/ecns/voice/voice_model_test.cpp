@@ -8,6 +8,8 @@
 #include <numeric>
 #include <vector>
 
+#include "builtin/check_signal.h"
+
 namespace qel::ecns {
 namespace {
 
@@ -31,6 +33,12 @@ TEST(voice_model, every_shipped_row_stays_inside_its_window_and_its_tensors) {
     expect_rows_inside("dense1", model->dense1.layer(), 961);
     expect_rows_inside("dense2", model->dense2.layer(), 961);
     expect_rows_inside("dense3", model->dense3.layer(), 801);
+}
+
+TEST(voice_model, shipped_file_is_the_one_whose_results_the_readme_gives) {
+    std::vector<int16_t> words(stored_model_size / sizeof(int16_t));
+    std::memcpy(words.data(), shipped_model().data(), stored_model_size);
+    EXPECT_EQ(test::crc32(words), 0xB0BAA712u);
 }
 
 // Bit by bit, without the table.
