@@ -60,3 +60,10 @@ build_preset() {
     [[ -f $root/build/$preset/build.ninja ]] || quietly cmake -S "$root" --preset "$preset"
     quietly cmake --build "$root/build/$preset" ${1:+--target "$@"}
 }
+
+# Fills build/dist.
+build_distribution() {
+    need_toolchain
+    build_preset release qel_apo qel_eq qel_src
+    quietly cmake --install "$root/build/release" --strip
+}

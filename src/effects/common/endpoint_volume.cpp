@@ -1,0 +1,59 @@
+#include "effects/common/endpoint_volume.h"
+
+#include "runtime/log.h"
+
+namespace qel {
+
+class endpoint_volume::qel_apo_volume_callback_proxy : public implements<IAudioEndpointVolumeCallback> {
+public:
+    explicit qel_apo_volume_callback_proxy(std::weak_ptr<state> owner) : owner_(std::move(owner)) {}
+
+    HRESULT OnNotify(AUDIO_VOLUME_NOTIFICATION_DATA* data) override {
+        if (!data) return E_INVALIDARG;
+        if (const auto owner = owner_.lock()) owner->refresh(data->bMuted);
+        return S_OK;
+    }
+
+private:
+    const std::weak_ptr<state> owner_;
+};
+
+ComPtr<IAudioEndpointVolume> endpoint_volume::state::get_control() {
+    const std::lock_guard guard(lock);
+    return control;
+}
+
+void endpoint_volume::state::refresh(bool now_muted) {
+    const ComPtr<IAudioEndpointVolume> source = get_control();
+    if (!source) return;
+    float level_db = master_volume_db;
+    source->GetMasterVolumeLevel(&level_db);
+    master_volume_db = level_db;
+    muted = now_muted;
+    volume_changed = true;
+}
+
+void endpoint_volume::attach(IMMDevice& device) {
+    detach();
+    ComPtr<IAudioEndpointVolume> control;
+    device.Activate(__uuidof(IAudioEndpointVolume), CLSCTX_ALL, nullptr, &control);
+    const std::lock_guard guard(state_->lock);
+    state_->control.Swap(control);
+}
+
+void endpoint_volume::listen() {
+    const ComPtr<IAudioEndpointVolume> control = state_->get_control();
+    if (!control) return;
+    state_->refresh(muted());
+    volume_callback_ = make_com<qel_apo_volume_callback_proxy>(state_);
+    if (FAILED(control->RegisterControlChangeNotify(volume_callback_.Get()))) {
+        qel_log(log_level::err, "fail to register volume callback");
+    }
+}
+
+void endpoint_volume::detach() {
+    if (volume_callback_) state_->get_control()->UnregisterControlChangeNotify(volume_callback_.Get());
+    volume_callback_ = nullptr;
+}
+
+}  // namespace qel

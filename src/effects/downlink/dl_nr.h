@@ -1,0 +1,68 @@
+// The downlink effect, on the render side. It passes audio through, and writes dumps and timing lists on request.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "effects/common/diagnostics.h"
+#include "effects/common/effect.h"
+#include "effects/downlink/library_path.h"
+
+namespace qel {
+
+class qel_apo_mfx_dl_nr : public effect {
+public:
+    static const effect_class description;
+
+    qel_apo_mfx_dl_nr() : effect(description) {}
+    ~qel_apo_mfx_dl_nr();
+
+    HRESULT IsOutputFormatSupported(IAudioMediaType*, IAudioMediaType* requested,
+                                    IAudioMediaType** supported) override {
+        return accept_and_set_up(requested, supported);
+    }
+    HRESULT LockForProcess(UINT32 input_count, APO_CONNECTION_DESCRIPTOR** inputs, UINT32 output_count,
+                           APO_CONNECTION_DESCRIPTOR** outputs) override;
+    void handle_async_command(uint32_t command) override;
+
+private:
+    // The files for the library path are made too, and stay without samples.
+    struct recorders {
+        recorders(const std::wstring& stamp, stream_format format);
+        void flush();
+
+        dump<float> before_preprocess_recorder;
+        dump<int16_t> sp_recorder;
+        dump<float> bypass_recorder;
+        dump<float> sp_comp_16k_recorder;
+        dump<float> sp_comp_recorder;
+    };
+
+    struct profilers {
+        explicit profilers(const std::wstring& stamp);
+
+        time_list_profiler library_profiler;
+        call_timing call_profiler;
+    };
+
+    HRESULT initialize(const GUID& mode, const endpoint_access& endpoint) override;
+    void on_property_changed(const PROPERTYKEY& key, property_value value) override;
+    void set_up_format(const WAVEFORMATEX& format) override;
+
+    void begin_period(const period& audio) override;
+    uint32_t process(const period& audio) override;
+    void end_period(const period& audio) override;
+
+    const std::wstring instance_stamp_ = local_time_stamp();
+    bool dump_enabled_ = false;
+    bool profiling_enabled_ = false;
+    library_path library_path_;
+    made_on_demand<recorders> recorders_;  // Written by the real-time thread, flushed by the work queue.
+
+    // The real-time thread's own.
+    std::optional<profilers> profilers_;
+    period_counter flush_counter_{periods_between_dump_flushes};
+    bool slots_posted_ = false;
+};
+
+}  // namespace qel

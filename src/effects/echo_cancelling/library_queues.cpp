@@ -1,0 +1,188 @@
+#include "effects/echo_cancelling/library_queues.h"
+
+#include <algorithm>
+
+#include "effects/common/channel_map.h"
+#include "platform/base_processing_object.h"
+#include "runtime/sample_converters.h"
+
+namespace qel::aecnr {
+namespace {
+
+constexpr uint32_t usual_block_frames = 768;
+
+// Warming up queues three periods, and a worker that is late adds to them. Likewise two blocks are queued before one is
+// taken, and the reference may hold up a third.
+constexpr uint64_t periods_in_flight = 6, blocks_in_flight = 3;
+
+template <class Ring>
+void grow(std::unique_ptr<Ring>& ring, uint64_t samples) {
+    constexpr uint64_t largest_ring = INT32_MAX;
+    if (ring && ring->capacity() > samples) return;
+    ring = std::make_unique<Ring>(ring_bits_for(static_cast<uint32_t>(std::min(samples, largest_ring))));
+}
+
+void read_samples(timed_ring_buffer& ring, std::span<float> block) {
+    ring.read(block);
+}
+
+void read_samples(timed_ring_buffer& ring, std::span<int16_t> block) {
+    for (; !block.empty(); block = block.subspan(ring_block_samples)) ring.read_block(block, float_to_int16);
+}
+
+void write_samples(ring_buffer<float>& ring, std::span<float> piece) {
+    ring.write(piece);
+}
+
+void write_samples(ring_buffer<float>& ring, std::span<int16_t> piece) {
+    ring.write_block(piece, int16_to_float);
+}
+
+}  // namespace
+
+library_queues::lane::lane(stream_format format)
+    : resamplers(format.sample_rate, format.frames_10ms()), mic_ring(ring_bits_for(2 * format.frames_10ms())) {}
+
+library_queues::library_queues(stream_format format, std::vector<uint32_t> mic_indices, uint32_t backlog_periods,
+                               reference_input& reference)
+    : format_(format),
+      mic_indices_(std::move(mic_indices)),
+      backlog_periods_(backlog_periods),
+      reference_(reference),
+      lanes_{lane(format), lane(format)},
+      device_block_(format.frames_10ms()) {}
+
+void library_queues::reserve(uint32_t max_frames) {
+    const std::lock_guard guard(lock_);
+    max_frames_ = max_frames;
+    fit_rings(usual_block_frames);
+}
+
+// Allocates only when a ring is too small, which after the lock takes a library with unusually long blocks.
+void library_queues::fit_rings(uint32_t block_frames) {
+    const uint64_t period_frames = format_.frames_10ms(), backlog = backlog_periods_ * period_frames;
+    const uint64_t in_periods = periods_in_flight * std::max<uint64_t>(max_frames_, period_frames);
+    const uint64_t in_blocks = blocks_in_flight * block_frames;
+    for (size_t i = 0; i < lanes_.size(); ++i) {
+        grow(lanes_[i].output_ring, std::max(backlog, in_periods + in_blocks * period_frames / frames_10ms(at_16k)));
+        if (i >= mic_indices_.size()) continue;
+        for (const rate_key key : rate_keys) {
+            grow(lanes_[i].library_input_rings[key],
+                 std::max(backlog, in_periods * frames_10ms(key) / period_frames + in_blocks));
+        }
+    }
+}
+
+void library_queues::restart() {
+    const std::lock_guard guard(lock_);
+    ++generation_;
+    reference_.clear();
+    for (lane& side : lanes_) {
+        side.library_output_ring.reset();
+        for (const auto& ring : side.library_input_rings) {
+            if (ring) ring->reset();
+        }
+    }
+}
+
+QEL_RT_CODE void library_queues::feed(std::span<const float> samples, uint64_t time_stamp, rate_key key,
+                                      uint32_t block_frames) {
+    const std::lock_guard guard(lock_);
+    if (block_frames > usual_block_frames) fit_rings(block_frames);
+    while (!samples.empty()) {
+        const auto plane =
+            std::span(device_block_).first(std::min(device_block_.size(), samples.size() / format_.channels));
+        for (size_t i = 0; i < mic_indices_.size(); ++i) {
+            copy_channel(plane, samples, format_.channels, mic_indices_[i]);
+            lanes_[i].mic_ring.write(plane, time_stamp);
+            resample_mic_input(lanes_[i], key);
+        }
+        samples = samples.subspan(plane.size() * format_.channels);
+    }
+}
+
+QEL_RT_CODE void library_queues::resample_mic_input(lane& side, rate_key key) {
+    const uint64_t time_stamp = side.mic_ring.oldest_time_stamp();
+    if (!side.mic_ring.read(device_block_)) return;
+    side.library_input_rings[key]->write(resampler_for(side.resamplers, key).forward(device_block_, library_block_),
+                                         time_stamp);
+}
+
+QEL_RT_CODE uint32_t library_queues::drain(std::span<float> output) {
+    const std::lock_guard guard(lock_);
+    const uint32_t channels = format_.channels;
+    const auto frames =
+        static_cast<uint32_t>(std::min<size_t>(output.size() / channels, lanes_[0].output_ring->fill()));
+    // Only a stereo stream gets the library's second channel.
+    lanes_[0].output_ring->read_with(frames, [&](std::span<const float> piece, size_t done) {
+        for (uint32_t c = 0; c < (channels == 2 ? 1 : channels); ++c)
+            fill_channel(output.subspan(done * channels), channels, c, piece);
+    });
+    lanes_[1].output_ring->read_with(frames, [&](std::span<const float> piece, size_t done) {
+        if (channels == 2) fill_channel(output.subspan(done * channels), channels, 1, piece);
+    });
+    return frames;
+}
+
+uint32_t library_queues::blocks_due(rate_key key, uint32_t block_frames) const {
+    const std::lock_guard guard(lock_);
+    return std::max(lanes_[0].library_input_rings[key]->fill() / block_frames, 1u) - 1;
+}
+
+template <class Sample>
+bool library_queues::take_block(const library_blocks<Sample>& blocks, uint32_t generation) {
+    const std::lock_guard guard(lock_);
+    if (generation != generation_ || lanes_[0].library_input_rings[blocks.key]->fill() < blocks.frames) return false;
+    if (!reference_.gather(blocks)) return false;
+    // A microphone that the library does not take is dropped, and the last one is repeated for a library that takes
+    // more.
+    for (size_t i = 0; i < mic_indices_.size(); ++i) {
+        timed_ring_buffer& ring = *lanes_[i].library_input_rings[blocks.key];
+        if (i < blocks.input_channels) {
+            read_samples(ring, blocks.inputs[i]);
+        } else {
+            ring.skip(blocks.frames);
+        }
+    }
+    for (size_t i = mic_indices_.size(); i < blocks.input_channels; ++i)
+        std::ranges::copy(blocks.inputs[i - 1], blocks.inputs[i].begin());
+    return true;
+}
+
+template <class Sample>
+void library_queues::put_block(const library_blocks<Sample>& blocks, uint32_t generation) {
+    const std::lock_guard guard(lock_);
+    if (generation != generation_) return;
+    for (size_t i = 0; i < lanes_.size(); ++i) {
+        const std::span<Sample> block = blocks.outputs[blocks.stereo_output ? i : 0];
+        for (uint32_t start = 0; start < blocks.frames; start += ring_block_samples) {
+            write_samples(lanes_[i].library_output_ring,
+                          block.subspan(start, std::min(ring_block_samples, blocks.frames - start)));
+            resample_library_output(lanes_[i], blocks.key);
+        }
+    }
+}
+
+template bool library_queues::take_block(const library_blocks<int16_t>&, uint32_t);
+template bool library_queues::take_block(const library_blocks<float>&, uint32_t);
+template void library_queues::put_block(const library_blocks<int16_t>&, uint32_t);
+template void library_queues::put_block(const library_blocks<float>&, uint32_t);
+
+QEL_RT_CODE void library_queues::resample_library_output(lane& side, rate_key key) {
+    const std::span<float> block = std::span(library_block_).first(frames_10ms(key));
+    ring_buffer<float>& output = *side.output_ring;
+    while (side.library_output_ring.fill() >= block.size()) {
+        side.library_output_ring.read(block);
+        const std::span<const float> resampled = resampler_for(side.resamplers, key).backward(block, device_block_);
+        // A library that catches up after a long stall brings more than fits; the oldest audio gives way.
+        if (output.free_space() < resampled.size()) output.skip(resampled.size());
+        output.write(resampled);
+    }
+}
+
+uint64_t library_queues::oldest_time_stamp(rate_key key) const {
+    const std::lock_guard guard(lock_);
+    return lanes_[0].library_input_rings[key]->oldest_time_stamp();
+}
+
+}  // namespace qel::aecnr

@@ -1,0 +1,82 @@
+#include "effects/echo_cancelling/loopback_capture.h"
+
+#include "params/sample_rates.h"
+#include "platform/base_processing_object.h"
+#include "runtime/log.h"
+
+namespace qel::aecnr {
+namespace {
+
+constexpr REFERENCE_TIME buffer_duration_100ns = 10'000'000;
+
+// A shared mix is made of floats; anything narrower would be read past its end.
+bool is_usable(const WAVEFORMATEX& mix) {
+    return supported_sample_rates.contains(mix.nSamplesPerSec) && mix.nChannels > 0 && mix.wBitsPerSample == 32;
+}
+
+}  // namespace
+
+loopback_capture::~loopback_capture() {
+    if (state_ == loopback_state::capturing) client_->Stop();
+}
+
+void loopback_capture::start_loopback_capture() {
+    if (FAILED(activate_client()) || FAILED(guarded([this] { return start_client(); })))
+        return fail("loopback init failed!");
+    reference_.mark_started();
+    state_ = loopback_state::capturing;
+}
+
+HRESULT loopback_capture::activate_client() {
+    ComPtr<IMMDeviceEnumerator> enumerator;
+    ComPtr<IMMDevice> device;
+    HRESULT hr =
+        CoCreateInstance(__uuidof(MMDeviceEnumerator), nullptr, CLSCTX_ALL, __uuidof(IMMDeviceEnumerator), &enumerator);
+    if (SUCCEEDED(hr)) hr = enumerator->GetDefaultAudioEndpoint(eRender, eConsole, &device);
+    return FAILED(hr) ? hr : device->Activate(__uuidof(IAudioClient), CLSCTX_ALL, nullptr, &client_);
+}
+
+HRESULT loopback_capture::start_client() {
+    WAVEFORMATEX* mix = nullptr;
+    if (const HRESULT hr = client_->GetMixFormat(&mix); FAILED(hr)) return hr;
+    const unique_task_memory<WAVEFORMATEX> owner(mix);
+    if (!is_usable(*mix)) return AUDCLNT_E_UNSUPPORTED_FORMAT;
+    loopback_channels_ = mix->nChannels;
+    reference_.connect(format_of(*mix));
+
+    UINT32 buffer_frames = 0;
+    HRESULT hr = client_->Initialize(AUDCLNT_SHAREMODE_SHARED, AUDCLNT_STREAMFLAGS_LOOPBACK, buffer_duration_100ns, 0,
+                                     mix, nullptr);
+    if (SUCCEEDED(hr)) hr = client_->GetBufferSize(&buffer_frames);
+    if (SUCCEEDED(hr)) hr = client_->GetService(__uuidof(IAudioCaptureClient), &capture_);
+    return FAILED(hr) ? hr : client_->Start();
+}
+
+QEL_RT_CODE void loopback_capture::read_loopback_capture() {
+    if (state_ == loopback_state::capturing && FAILED(read_packets())) fail("loopback get data failed!");
+}
+
+QEL_RT_CODE HRESULT loopback_capture::read_packets() {
+    for (;;) {
+        UINT32 frames = 0;
+        if (const HRESULT hr = capture_->GetNextPacketSize(&frames); FAILED(hr) || frames == 0) return hr;
+        BYTE* data = nullptr;
+        DWORD flags = 0;
+        UINT64 time_stamp = 0;
+        if (const HRESULT hr = capture_->GetBuffer(&data, &frames, &flags, nullptr, &time_stamp); FAILED(hr)) return hr;
+        diagnostics_.note_reference(time_stamp);
+        if (!(flags & AUDCLNT_BUFFERFLAGS_SILENT)) {
+            reference_.accept({reinterpret_cast<float*>(data), size_t{frames} * loopback_channels_}, time_stamp);
+        }
+        if (const HRESULT hr = capture_->ReleaseBuffer(frames); FAILED(hr)) return hr;
+    }
+}
+
+void loopback_capture::fail(const char* message) {
+    qel_log(log_level::err, "%s", message);
+    capture_ = nullptr;
+    client_ = nullptr;
+    state_ = loopback_state::failed;
+}
+
+}  // namespace qel::aecnr

@@ -1,0 +1,246 @@
+// The identifiers of the main parameter file: 1000 * mode + 100 * scenario + index. The names are the libraries' own,
+// misspellings included.
+#pragma once
+
+#include <algorithm>
+#include <array>
+
+#include "params/id_dictionary.h"
+
+namespace qel {
+namespace param_id_blocks {
+
+// The raw mode has the same rows under its own identifiers.
+constexpr auto default_mode = std::to_array<id_name>({
+    // dl_nr
+    {1, "ainr2_weight_lp"},
+    {2, "ainr2_weight_hp"},
+    {4, "ainr2_level"},
+    {11, "gc_digital_gain_dB"},
+    {12, "hpf_band"},
+    {13, "ainr2_suppress_level_knob"},
+    {14, "pre_drc_enable"},
+    {15, "pre_drc_thd_db"},
+    {16, "ai_device"},
+    {17, "dlnr_ctrl_on_render_zero_input"},
+    {18, "render_zero_input_att_thd"},
+    {19, "render_zero_input_rel_thd"},
+    {20, "render_input_thd"},
+    // ul_aec_nr
+    {100, "aec_enable"},
+    {103, "aes_enable"},
+    {104, "aes_high_freq_suppress"},
+    {105, "aes_medium_freq_suppress"},
+    {106, "aes_low_freq_suppress"},
+    {109, "ainr2_weight_lp"},
+    {110, "ainr2_weight_hp"},
+    {112, "ainr2_level"},
+    {119, "aec_bulk_dly"},
+    {122, "gc_digital_gain_dB"},
+    {123, "hpf_band"},
+    {124, "ainr2_suppress_level_knob"},
+    {125, "pre_drc_enable"},
+    {126, "pre_drc_thd_db"},
+    {127, "bulk_delay_calibration_enable"},
+    {128, "is_apply_eq_table"},
+    {129, "ai_device"},
+    {130, "bypass_nr_switch"},
+    {131, "bypass_laec_aes_switch"},
+    {132, "bypass_gain_switch"},
+    {133, "bypass_eq_switch"},
+    {134, "bypass_td_wdrc_switch"},
+    // ul_aec_nr_ffpu
+    {200, "aec_enable"},
+    {203, "aes_enable"},
+    {204, "aes_high_freq_suppress"},
+    {205, "aes_medium_freq_suppress"},
+    {206, "aes_low_freq_suppress"},
+    {215, "ainr2_weight_lp"},
+    {216, "ainr2_weight_hp"},
+    {218, "ainr2_level"},
+    {225, "gain_max"},
+    {226, "gain_min"},
+    {234, "gain_fianl_target"},
+    {235, "drc_thd_db"},
+    {245, "aec_bulk_dly"},
+    {248, "gc_digital_gain_dB"},
+    {249, "hpf_band"},
+    {251, "ainr2_suppress_level_knob"},
+    {252, "pre_drc_enable"},
+    {253, "pre_drc_thd_db"},
+    {254, "bulk_delay_calibration_enable"},
+    {255, "nr_input_gain_db"},
+    {256, "drc_thd_db"},
+    {257, "drc_gain_db"},
+    {258, "ffpu_gain"},
+    {259, "ltnr_floor_float"},
+    {260, "ltnr_od_floor"},
+    {261, "ltnr_od_shiftbit"},
+    {262, "ltnr_od_nr_mag"},
+    {263, "ai_device"},
+    // ul_aec_aibf_nr
+    {300, "aec_enable"},
+    {303, "aes_enable"},
+    {304, "aes_high_freq_suppress"},
+    {305, "aes_medium_freq_suppress"},
+    {306, "aes_low_freq_suppress"},
+    {309, "ainr2_weight_lp"},
+    {310, "ainr2_weight_hp"},
+    {312, "ainr2_level"},
+    {321, "aec_bulk_dly"},
+    {324, "gc_digital_gain_dB"},
+    {325, "hpf_band"},
+    {326, "aibf_main_lobe_size_knob"},
+    {327, "aibf_main_lobe_degree"},
+    {328, "aibf_suppress_level_knob"},
+    {329, "ainr2_suppress_level_knob"},
+    {330, "pre_drc_enable"},
+    {331, "pre_drc_thd_db"},
+    {332, "direction_bit_map"},
+    {333, "sc_bf_beam_width"},
+    {334, "sc_bf_pp_en"},
+    {335, "sc_bf_pp_coef1"},
+    {336, "sc_bf_pp_coef2"},
+    {337, "sc_bf_pp_coef3"},
+    {338, "bulk_delay_calibration_enable"},
+    {339, "aibf_main_lobe_size_knob_offset"},
+    {340, "aibf_sub_lobe_size_knob"},
+    {341, "ai_device"},
+    {342, "mic12_dist_cm  "},  // The blanks belong to the name.
+    // ul_aec_dmvp_ffpu
+    {400, "aec_enable"},
+    {401, "bulk_delay_calibration_enable"},
+    {402, "bulk_delay_offset"},
+    {403, "speex_filter_length_ms"},
+    {404, "speex_near_end_input_gain"},
+    {405, "speex_far_end_input_gain"},
+    {410, "aes_enable"},
+    {411, "aiaes_level"},
+    {412, "aes_suppress_level_knob"},
+    {420, "ainr2_level"},
+    {421, "ainr2_suppress_level_knob"},
+    {430, "gc_digital_gain_dB"},
+    {431, "pre_drc_enable"},
+    {432, "pre_drc_thd_db"},
+    {433, "nr_input_gain_db"},
+    {434, "drc_thd_db"},
+    {435, "drc_gain_db"},
+    {440, "hpf_band"},
+    {441, "output_plus_est_echo_level"},
+    {442, "comfort_noise_switch"},
+    {443, "comfort_noise_gain"},
+    {444, "ai_device"},
+    // ul_aec_vpnr
+    {500, "aec_enable"},
+    {501, "aes_enable"},
+    {502, "gc_digital_gain_dB"},
+    {503, "hpf_band"},
+    {504, "ai_device"},
+    {505, "ltvad_bypass"},
+    {506, "ltvad_thr"},
+    {507, "ltvad_cnt_thr"},
+});
+
+constexpr auto default_mode_only = std::to_array<id_name>({
+    // ul_talk_analysis
+    {600, "dnse_gain"},
+    {601, "ainr2_suppress_level_knob"},
+});
+
+constexpr auto speech_mode = std::to_array<id_name>({
+    // dl_nr
+    {1001, "ainr2_weight_lp"},
+    {1002, "ainr2_weight_hp"},
+    {1004, "ainr2_level"},
+    {1011, "gc_digital_gain_dB"},
+    {1012, "hpf_band"},
+    {1013, "ainr2_suppress_level_knob"},
+    {1014, "pre_drc_enable"},
+    {1015, "pre_drc_thd_db"},
+    {1016, "ai_device"},
+    // ul_aec_nr
+    {1112, "ainr2_level"},
+    {1124, "speex_filter_length_ms"},
+    {1125, "speex_near_end_input_gain"},
+    {1126, "speex_far_end_input_gain"},
+    {1127, "nlms_enable"},
+    {1128, "ainr2_input_gain"},
+    {1129, "ainr2_output_gain"},
+    {1131, "equalization_multipliers_index"},
+    {1132, "bulk_delay_calibration_enable"},
+    {1133, "bulk_delay_offset"},
+    {1135, "ainr2_suppress_level_knob"},
+    {1136, "pre_drc_enable"},
+    {1137, "pre_drc_thd_db"},
+    {1142, "comfort_noise_switch"},
+    {1143, "comfort_noise_gain"},
+    {1144, "aec_enable"},
+    {1145, "aes_enable"},
+    {1146, "aiaes_level"},
+    {1147, "aes_suppress_level_knob"},
+    {1148, "ref_vad_threshold"},
+    {1149, "gc_digital_gain_dB"},
+    {1150, "ltnr_floor_int"},
+    {1151, "output_gain_idx"},
+    {1152, "pp_mode1_coef1"},
+    {1153, "pp_mode1_coef2"},
+    {1154, "pp_mode1_coef3"},
+    {1155, "pp_mode1_coef4"},
+    {1156, "pp_mode1_ctrl"},
+    {1157, "pp_nr_level"},
+    {1158, "pp_gc_gain"},
+    {1159, "ai_device"},
+    // ul_aec_nr_ffpu
+    {1200, "aec_enable"},
+    {1203, "aes_enable"},
+    {1204, "aes_high_freq_suppress"},
+    {1205, "aes_medium_freq_suppress"},
+    {1206, "aes_low_freq_suppress"},
+    {1215, "ainr2_weight_lp"},
+    {1216, "ainr2_weight_hp"},
+    {1218, "ainr2_level"},
+    {1225, "gain_max"},
+    {1226, "gain_min"},
+    {1234, "gain_fianl_target"},
+    {1235, "drc_thd_db"},
+    {1245, "aec_bulk_dly"},
+    {1248, "gc_digital_gain_dB"},
+    {1249, "hpf_band"},
+    {1251, "ainr2_suppress_level_knob"},
+    {1252, "pre_drc_enable"},
+    {1253, "pre_drc_thd_db"},
+    {1254, "ai_device"},
+    // ul_aec_aibf_nr
+    {1300, "aec_enable"},
+    {1303, "aes_enable"},
+    {1304, "aes_high_freq_suppress"},
+    {1305, "aes_medium_freq_suppress"},
+    {1306, "aes_low_freq_suppress"},
+    {1309, "ainr2_weight_lp"},
+    {1310, "ainr2_weight_hp"},
+    {1312, "ainr2_level"},
+    {1321, "aec_bulk_dly"},
+    {1324, "gc_digital_gain_dB"},
+    {1325, "hpf_band"},
+    {1326, "aibf_suppress_level_knob"},
+    {1327, "ainr2_suppress_level_knob"},
+    {1328, "pre_drc_enable"},
+    {1329, "pre_drc_thd_db"},
+    {1330, "ai_device"},
+});
+
+constexpr auto all = [] {
+    constexpr uint32_t first_raw_mode_id = 2000;
+    std::array<id_name, 2 * default_mode.size() + default_mode_only.size() + speech_mode.size()> rows{};
+    auto next = std::ranges::copy(default_mode, rows.begin()).out;
+    next = std::ranges::copy(default_mode_only, next).out;
+    next = std::ranges::copy(speech_mode, next).out;
+    for (const id_name& row : default_mode) *next++ = {first_raw_mode_id + row.id, row.name};
+    return rows;
+}();
+
+}  // namespace param_id_blocks
+
+constexpr id_dictionary param_id_names{param_id_blocks::all};
+
+}  // namespace qel

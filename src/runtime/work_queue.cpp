@@ -1,0 +1,87 @@
+#include "runtime/work_queue.h"
+
+#include "runtime/log.h"
+
+namespace qel {
+namespace {
+
+struct qel_async_state : implements<IUnknown> {
+    explicit qel_async_state(uint32_t command) : command(command) {}
+
+    const uint32_t command;
+};
+
+DWORD WINAPI unlock_and_shut_down(void* queue_id) {
+    RtwqUnlockWorkQueue(static_cast<DWORD>(reinterpret_cast<uintptr_t>(queue_id)));
+    RtwqShutdown();
+    return 0;
+}
+
+HRESULT logged(HRESULT hr, const char* failure) {
+    if (FAILED(hr)) qel_log(log_level::err, "%s", failure);
+    return hr;
+}
+
+}  // namespace
+
+class qel_async_callback : public implements<IRtwqAsyncCallback> {
+public:
+    HRESULT GetParameters(DWORD* flags, DWORD* queue) override {
+        if (!flags || !queue) return E_POINTER;
+        *flags = 0;
+        *queue = queue_id;
+        return S_OK;
+    }
+
+    HRESULT Invoke(IRtwqAsyncResult* result) override {
+        last_thread_id = GetCurrentThreadId();
+        ComPtr<IUnknown> object, state;
+        HRESULT hr = logged(result->GetObject(&object), "fail to get aysnc callback object\n");
+        if (SUCCEEDED(hr)) hr = logged(result->GetState(&state), "fail to get aysnc state object\n");
+        if (FAILED(hr)) return hr;
+
+        const uint32_t command = static_cast<qel_async_state*>(state.Get())->command;
+        hr = guarded([&] { static_cast<async_target*>(object.Get())->handle_async_command(command); });
+        result->SetStatus(hr);
+        return hr;
+    }
+
+    DWORD queue_id = 0;
+    std::atomic<DWORD> last_thread_id{0};
+};
+
+rt_work_queue::rt_work_queue(DWORD queue_id) : async_callback_(make_com<qel_async_callback>()) {
+    RtwqStartup();
+    if (queue_id == 0) {
+        const HRESULT hr = RtwqAllocateWorkQueue(RTWQ_STANDARD_WORKQUEUE, &queue_id);
+        owned_ = SUCCEEDED(logged(hr, "fail to allocate work queue\n"));
+        if (!owned_) return;
+    }
+    async_callback_->queue_id = queue_id;
+}
+
+rt_work_queue::~rt_work_queue() {
+    void* const queue_id = reinterpret_cast<void*>(uintptr_t{async_callback_->queue_id});
+    if (!owned_) {
+        RtwqShutdown();
+    } else if (async_callback_->last_thread_id != GetCurrentThreadId()) {
+        unlock_and_shut_down(queue_id);
+    } else {
+        // A work item held the last reference to our owner. Unlocking waits for the queue's thread, which is this one,
+        // so another must do it; should none be had, leaking the queue is better than hanging.
+        run_detached(unlock_and_shut_down, queue_id);
+    }
+}
+
+void rt_work_queue::post(async_target& target, uint32_t command) {
+    const auto state = make_com<qel_async_state>(command);
+    ComPtr<IRtwqAsyncResult> result;
+    HRESULT hr = logged(RtwqCreateAsyncResult(&target, async_callback_.Get(), state.Get(), &result),
+                        "fail to create RT work queue result\n");
+    if (SUCCEEDED(hr)) {
+        hr = logged(RtwqPutWorkItem(async_callback_->queue_id, 0, result.Get()), "fail to put RT work queue work\n");
+    }
+    logged(hr, "fail to create RT work queue result");
+}
+
+}  // namespace qel

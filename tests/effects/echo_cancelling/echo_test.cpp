@@ -1,0 +1,289 @@
+// The road through the main library: alignment, continuity and the reference.
+
+#include <numbers>
+
+#include "effects/echo_cancelling/aecnr_fixture.h"
+#include "engine/loopback_device.h"
+
+namespace qel::test {
+namespace {
+
+struct call_setup {
+    const char* name;
+    uint32_t rate_hz;
+    GUID mode;
+    std::optional<stream_format> loopback_mix = {};  // Otherwise the reference comes through the auxiliary input.
+};
+
+class echo : public aecnr_fixture, public testing::WithParamInterface<call_setup> {
+protected:
+    echo() {
+        for (const char* name : {"VXAR3001.dll", "VXDR3001.dll"})
+            std::filesystem::copy_file(program_folder() / "echo_canceller.dll", library / name);
+        switch_on();
+        if (mix) speakers.emplace(*mix);
+        effect.emplace(library, effect_id::echo_cancelling, device,
+                       stream_options{.format = {rate, 2},
+                                      .init = mix ? record::v2 : record::v3,
+                                      .mode = GetParam().mode,
+                                      .reference_channels = mix ? 0u : 2u});
+    }
+
+    // Plays the far end while the microphones hear `heard`, and returns the first channel of the output. Channels of a
+    // mix beyond the first two carry something else, which must not be taken for the reference.
+    samples play(const samples& far_end, const samples& heard, size_t silent_periods_from = SIZE_MAX) {
+        std::vector planes(mix ? mix->channels : 2, far_end);
+        for (size_t c = 2; c < planes.size(); ++c) planes[c] = noise(0.5f, far_end.size());
+        const samples played = interleave(planes), microphones = on_every_channel(heard, 2);
+        const size_t played_period = reference_rate / 100 * planes.size(), period = rate / 100 * 2;
+        samples output;
+        for (size_t n = 0; n < microphones.size() / period; ++n) {
+            const auto reference = std::span(played).subspan(n * played_period, played_period);
+            mix ? (*speakers)->play(reference) : effect->accept_reference(reference);
+            const auto input = std::span(microphones).subspan(n * period, period);
+            if (n >= silent_periods_from && n < silent_periods_from + 30) {
+                effect->call(input, {.flags = BUFFER_SILENT});
+            } else {
+                std::ranges::copy(effect->process(input), std::back_inserter(output));
+            }
+        }
+        return channel_of(output, 2, 0);
+    }
+
+    // After the first five seconds of ten.
+    double echo_removed_db(size_t silent_periods_from = SIZE_MAX) {
+        const samples heard = through_room(far_end_speech(rate), rate);
+        const samples output = play(far_end_speech(reference_rate), heard, silent_periods_from);
+        EXPECT_GT(output.size(), 9.5 * rate);
+        return level_db(std::span(heard).last(5 * rate)) - level_db(std::span(output).last(5 * rate));
+    }
+
+    const uint32_t rate = GetParam().rate_hz;
+    const std::optional<stream_format> mix = GetParam().loopback_mix;
+    const uint32_t reference_rate = mix ? mix->sample_rate : 48000;
+    std::optional<loopback_device> speakers;
+    std::optional<hosted_effect> effect;
+};
+
+TEST_P(echo, is_removed_while_the_near_end_passes) {
+    EXPECT_GE(echo_removed_db(), 20.0);
+    const samples near_end = near_end_speech(rate);
+    EXPECT_NEAR(level_db(play(samples(10 * reference_rate), near_end)), level_db(near_end), 3.0);
+    effect.reset();
+    EXPECT_FALSE(speakers && (*speakers)->capturing);
+}
+
+TEST_P(echo, is_still_removed_after_the_microphones_were_silent_for_a_while) {
+    EXPECT_GE(echo_removed_db(50), 20.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , echo,
+    testing::Values(call_setup{"auxiliary_48000", 48000, AUDIO_SIGNALPROCESSINGMODE_COMMUNICATIONS},
+                    call_setup{"auxiliary_44100", 44100, AUDIO_SIGNALPROCESSINGMODE_DEFAULT},
+                    call_setup{"auxiliary_inline", 16000, speech_mode},
+                    call_setup{"loopback_48000", 48000, AUDIO_SIGNALPROCESSINGMODE_DEFAULT, {{48000, 2}}},
+                    call_setup{"loopback_44100", 44100, AUDIO_SIGNALPROCESSINGMODE_DEFAULT, {{48000, 1}}},
+                    call_setup{"loopback_inline", 16000, speech_mode, {{48000, 2}}},
+                    call_setup{
+                        "loopback_of_six_channels_at_44100", 48000, AUDIO_SIGNALPROCESSINGMODE_DEFAULT, {{44100, 6}}}),
+    [](const auto& info) { return info.param.name; });
+
+class block_pipeline : public aecnr_fixture {
+protected:
+    // The largest error in predicting each sample of a pure tone from the two before it, which any gap or repeat
+    // spoils.
+    static double worst_join(std::span<const float> output, double frequency_hz, uint32_t rate_hz) {
+        const double factor = 2 * std::cos(2 * std::numbers::pi * frequency_hz / rate_hz);
+        double worst = 0;
+        for (size_t n = 2; n < output.size(); ++n)
+            worst = std::max(worst, std::abs(factor * output[n - 1] - output[n - 2] - output[n]));
+        return worst;
+    }
+};
+
+TEST_F(block_pipeline, a_tone_joins_without_gap_or_repeat_and_the_delay_does_not_grow) {
+    for (const wchar_t* name : {L"VXAR3001.dll", L"VXDR3001.dll", L"VXAR3007.dll"}) add_media_library(name);
+    add_comp_library(L"VXAR3005.dll");
+    add_comp_library(L"VXAR3002.dll").frame_length = 20000;
+    tune({{a(9976), 1}});
+    const struct {
+        uint32_t rate_hz, period, flags;
+        GUID mode = AUDIO_SIGNALPROCESSINGMODE_DEFAULT;
+    } cases[] = {{48000, 480, 1},
+                 {44100, 333, 1},
+                 {8000, 80, 0x10000},
+                 {192000, 1920, 1},
+                 {48000, 24000, 0x10000},
+                 {48000, 480, 2},
+                 {48000, 480, 0x20000},
+                 {16000, 160, 0, speech_mode},
+                 {16000, 8000, 0, speech_mode}};
+    for (const auto& [rate_hz, period, flags, mode] : cases) {
+        SCOPED_TRACE(testing::Message() << rate_hz << " Hz, " << period << " frames, flags " << flags);
+        switch_on(flags);
+        hosted_effect effect = start({.format = {rate_hz, 1}, .max_frames = period, .mode = mode});
+        effect.warm_up();
+        const size_t stretch = 3 * rate_hz / period * period;
+        const samples input = tone(437, 0.5f, rate_hz, 2 * stretch);
+        samples output = effect.run(std::span(input).first(stretch), period);
+        const samples later = effect.run(std::span(input).last(stretch), period);
+        EXPECT_NEAR(later.size(), stretch, rate_hz / 100);
+        output.insert(output.end(), later.begin(), later.end());
+        const auto steady = std::span(output).subspan(rate_hz / 10);
+        EXPECT_LT(worst_join(steady, 437, rate_hz), 0.001);
+        EXPECT_NEAR(level_db(steady), level_db(input), 0.1);
+    }
+}
+
+TEST_F(block_pipeline, reference_that_stops_starts_late_or_comes_in_bursts_does_not_stall_the_microphone) {
+    add_media_library(L"VXAR3001.dll");
+    switch_on();
+    hosted_effect effect = start({.reference_channels = 2});
+    run_in(effect);
+    const samples period(960, 0.25f);
+    // Frames of reference, and how many periods apart they come.
+    for (const auto& [frames, interval] : {std::pair{0, 1}, {480, 1}, {100, 1}, {30000, 50}, {480, 7}, {0, 1}}) {
+        size_t delivered = 0;
+        for (int n = 0; n < 100; ++n) {
+            if (frames > 0 && n % interval == 0) effect.accept_reference(samples(2 * frames, 0.5f));
+            delivered += effect.process(period).size();
+        }
+        EXPECT_GE(delivered, 94 * period.size()) << frames;
+    }
+}
+
+TEST_F(block_pipeline, libraries_get_the_microphones_and_references_that_they_declare) {
+    library_control& canceller = add_media_library(L"VXAR3001.dll");
+    switch_on();
+    tune({{b(0), 2}, {b(1), 9}, {b(21), bits(0.5f)}});
+    const struct {
+        uint32_t inputs, references, supplied_references;
+        std::array<float, 3> input_levels;
+        std::array<float, 2> reference_levels;
+    } cases[] = {{3, 2, 2, {0.3f, 0.1f, 0.1f}, {0.2f, 1.0f}},
+                 {1, 1, 2, {0.3f}, {0.8f}},
+                 {2, 2, 1, {0.3f, 0.1f}, {0.2f, 0.2f}},
+                 {1, 0, 2, {0.3f}, {}}};
+    for (const auto& expected : cases) {
+        canceller.input_channels = expected.inputs;
+        canceller.reference_channels = expected.references;
+        heard_blocks<int16_t> heard(canceller);
+        hosted_effect effect = start({.format = {48000, 3}, .reference_channels = expected.supplied_references});
+        std::vector reference{samples(480, 0.1f), samples(480, 0.7f)};
+        reference.resize(expected.supplied_references);
+        samples output;
+        for (int n = 0; n < 20; ++n) {
+            effect.accept_reference(interleave(reference));
+            output = effect.process(interleave({samples(480, 0.1f), samples(480, 0.2f), samples(480, 0.3f)}));
+        }
+        for (size_t c = 0; c < 3; ++c) EXPECT_NEAR(heard.inputs[c].back() / 32767.0, expected.input_levels[c], 0.001);
+        for (size_t c = 0; c < 2; ++c)
+            EXPECT_NEAR(heard.references[c].back() / 32767.0, expected.reference_levels[c], 0.001);
+        for (const float sample : output) ASSERT_NEAR(sample, 0.3f, 0.001);
+    }
+}
+
+TEST_F(block_pipeline, only_a_stereo_stream_gets_the_second_output_of_a_library) {
+    library_control& canceller = add_comp_library(L"VXAR3005.dll");
+    canceller.output_channels = 2;
+    canceller.reference_channels = 0;
+    canceller.on_process_float = [](void*, const library_blocks<float>& blocks) {
+        std::ranges::fill(blocks.outputs[0], 0.25f);
+        std::ranges::fill(blocks.outputs[1], 0.5f);
+    };
+    switch_on(0x10000);
+    for (const samples& frame : {samples{0.25f}, {0.25f, 0.5f}, {0.25f, 0.25f, 0.25f}}) {
+        hosted_effect effect = start({.format = {48000, uint32_t(frame.size())}, .reference_channels = 1});
+        run_in(effect, 1);
+        EXPECT_EQ(effect.process(samples(frame.size())), frame);
+    }
+}
+
+TEST_F(block_pipeline, a_library_that_does_not_take_float_blocks_is_not_run) {
+    library_control& canceller = add_comp_library(L"VXAR3005.dll");
+    switch_on(0x10000);
+    const samples input = noise(1.0f, 9600);
+    for (const auto& [sample_size, frame_length] : {std::pair{2, 768}, {4, 0}}) {
+        canceller.sample_size = sample_size;
+        canceller.frame_length = frame_length;
+        EXPECT_TRUE(same_samples(start({.format = {44100, 2}}).run(input), input));
+    }
+    EXPECT_EQ(canceller.process_calls, 0);
+}
+
+TEST_F(block_pipeline, no_real_time_call_waits_for_a_library_nor_enters_it_beside_the_worker) {
+    library_control& canceller = add_media_library(L"VXAR3001.dll");
+    switch_on();
+    hosted_effect effect = start();
+    run_in(effect);
+    held_call call(canceller);
+    const samples period(960, 0.25f);
+    for (int n = 0; n < 4; ++n) effect.call(period);
+    call.entered.wait();
+
+    device.change(store::user, {a(1), 80});
+    for (int n = 0; n < 300; ++n) effect.call(period);
+    EXPECT_EQ(canceller.parameters.get("ainr2_suppress_level_knob"), 0.5f);
+    call.released.set();
+    effect.settle();
+    EXPECT_FLOAT_EQ(*canceller.parameters.get("ainr2_suppress_level_knob"), 0.8f);
+    EXPECT_EQ(canceller.overlapping_calls, 0);
+    EXPECT_EQ(effect.run(samples(100 * 960)).size(), 100 * 960u);
+    EXPECT_EQ(effect.process(samples(960)), samples(960)) << "three seconds of stall must not become as much delay";
+}
+
+TEST_F(block_pipeline, a_gap_in_speech_mode_is_logged_and_loses_no_audio) {
+    add_media_library(L"VXDR3001.dll");
+    tune({processing_on, all_log_levels});
+    hosted_effect effect = start({.format = {16000, 1}, .mode = speech_mode});
+    run_in(effect);
+    EXPECT_TRUE(logged("[qel][dbg] frame_lost_th:150000"));
+    const samples input = tone(437, 0.5f, 16000, 16000);
+    samples output = effect.run(std::span(input).first(8000));
+    effect.lose_time(100'000);
+    std::ranges::copy(effect.run(std::span(input).last(8000)), std::back_inserter(output));
+    EXPECT_EQ(log.count("input frame lose"), 1u);
+    EXPECT_TRUE(logged("[qel][warn] input frame lose, time interval:200000, acc_lost_time:200000, ref_buf_size:0"));
+    EXPECT_LT(worst_join(std::span(output).subspan(1600), 437, 16000), 0.001);
+}
+
+TEST_F(block_pipeline, loopback_that_fails_is_given_up_and_the_microphone_goes_on) {
+    add_media_library(L"VXAR3001.dll");
+    switch_on();
+    for (const auto& [rate_hz, message] :
+         {std::pair{22050u, "loopback init failed!"}, {48000u, "loopback get data failed!"}}) {
+        const loopback_device speakers({rate_hz, 2});
+        speakers->unplugged = true;
+        hosted_effect effect = start({.init = record::v2});
+        run_in(effect);
+        EXPECT_EQ(effect.run(samples(9600)).size(), 9600u);
+        EXPECT_EQ(log.count(message), 1u);
+    }
+}
+
+TEST_F(block_pipeline, steady_periods_allocate_nothing_and_speech_mode_stays_small) {
+    for (const wchar_t* name : {L"VXAR3001.dll", L"VXDR3001.dll"}) add_media_library(name);
+    add_comp_library(L"VXAR3005.dll");
+    tune({suppressor_on, {a(9994), 1}});
+    for (const auto& [mode, flags] : {std::pair{speech_mode, 0u},
+                                      {AUDIO_SIGNALPROCESSINGMODE_DEFAULT, 1u},
+                                      {AUDIO_SIGNALPROCESSINGMODE_DEFAULT, 0x10000u},
+                                      {AUDIO_SIGNALPROCESSINGMODE_DEFAULT, ~0u}}) {
+        switch_on(flags);
+        const size_t resident = resident_bytes();
+        hosted_effect effect =
+            start({.format = {mode == speech_mode ? 16000u : 48000u, 2}, .mode = mode, .reference_channels = 2});
+        run_in(effect, 2);
+        const uint64_t allocations = effect.activity().allocations;
+        const size_t blocks = live_allocations();
+        device.set_volume(-6);
+        for (int n = 0; n < 9; ++n) run_in(effect, 2);
+        EXPECT_EQ(effect.activity().allocations, allocations);
+        EXPECT_EQ(live_allocations(), blocks);
+        EXPECT_LT(resident_bytes(), resident + (20 << 20));
+    }
+}
+
+}  // namespace
+}  // namespace qel::test

@@ -1,0 +1,214 @@
+// Which libraries the effect loads, tunes and runs, and what it reports about them.
+
+#include "effects/echo_cancelling/aecnr_fixture.h"
+#include "engine/loopback_device.h"
+#include "libraries/gna_control.h"
+#include "runtime/dump_reader.h"
+
+namespace qel::test {
+namespace {
+
+class aecnr_libraries : public aecnr_fixture {
+protected:
+    // Whether any of a few periods reaches the library.
+    static bool runs(hosted_effect& effect, const library_control& control) {
+        effect.warm_up(3);
+        const int calls = control.process_calls;
+        effect.warm_up(10);
+        return control.process_calls > calls;
+    }
+};
+
+TEST_F(aecnr_libraries, the_properties_name_the_files_to_load) {
+    const struct {
+        std::vector<property> settings;
+        std::string files;
+        GUID mode = AUDIO_SIGNALPROCESSINGMODE_DEFAULT;
+    } cases[] = {
+        {{}, "VXAR3001 "},
+        {{{b(7), 2}}, "VXAR3003 "},
+        {{{b(7), 7}}, ""},
+        {{{a(9987), 0x30071}, {a(9980), 0x20028}}, "VXAR3001 VXAR3006 VXAR3005 VXMR3004 "},
+        {{{a(9987), 0x20020}, {a(9976), 1}}, "VXAR3008 VXAR3007 "},
+        {{{a(9987), ~0u}, {b(58), 3}}, "VXPR3000 VXSR3000 "},
+        {{processing_on, {b(58), 3}, {a(9980), 1}, {a(9993), 2}}, "VXDR3001 ", speech_mode},
+        {{processing_on, {b(7), 1}, {a(9993), 2}}, "VXFR3003 ", AUDIO_SIGNALPROCESSINGMODE_FAR_FIELD_SPEECH},
+    };
+    for (const auto& [settings, files, mode] : cases) {
+        endpoint tuned;
+        tuned[store::defaults].set(settings);
+        hosted_effect(library, effect_id::echo_cancelling, tuned, {.format = {16000, 2}, .mode = mode}).warm_up();
+        std::string tried;
+        for (const std::string& line : log.take()) {
+            if (line.ends_with("Failed to load library: 0x0000007E, use dummy function\n"))
+                tried += line.substr(12, 8) + ' ';
+        }
+        EXPECT_EQ(tried, files);
+    }
+}
+
+TEST_F(aecnr_libraries, a_library_gets_its_file_section_the_level_and_the_gain_and_then_follows_them) {
+    library_control& canceller = add_media_library(L"VXAR3001.dll");
+    switch_on();
+    tune({{a(9994), 1}, {b(42), bits(3.0f)}});
+    write_custom("qelparam.json",
+                 R"({"default": {"ul_aec_nr": {"100": {"def": 7}}}, "raw": {"ul_aec_nr": {"100": {"def": 8}}}})");
+    device.set_volume(-10);
+    hosted_effect effect = start();
+    effect.warm_up(2);
+    EXPECT_EQ(canceller.process_calls, 1);
+    EXPECT_EQ(canceller.parameters.get("aec_enable"), 7);
+    EXPECT_EQ(canceller.parameters.get("ainr2_suppress_level_knob"), 0.5);
+    EXPECT_EQ(canceller.parameters.get("gc_digital_gain_dB"), -7);
+
+    device.set_volume(-20);
+    device.change(store::user, {a(1), 25});
+    EXPECT_TRUE(runs(effect, canceller));
+    EXPECT_EQ(canceller.parameters.get("ainr2_suppress_level_knob"), 0.25);
+    EXPECT_EQ(canceller.parameters.get("gc_digital_gain_dB"), -17);
+}
+
+TEST_F(aecnr_libraries, switches_choose_the_library_that_runs_by_notification_or_by_poll) {
+    const library_control* const libraries[] = {&add_media_library(L"VXAR3001.dll"),
+                                                &add_media_library(L"VXMR3001.dll"), &add_comp_library(L"VXPR3000.dll"),
+                                                &add_comp_library(L"VXSR3000.dll")};
+    enum { uplink, second_chain, talk_analysis, aec_48k, none };
+    const std::pair<property, size_t> steps[] = {
+        {{a(100), 1}, uplink},       {{a(1), 101}, none},   {{a(700), 1}, second_chain}, {{b(15), 2}, none},
+        {{b(59), 1}, talk_analysis}, {{b(59), 2}, aec_48k}, {{b(59), 3}, none},          {{b(15), 1}, second_chain},
+        {{a(700), 0}, none},         {{a(1), 100}, uplink}};
+    const loopback_device speakers({48000, 2});
+    for (const record init : {record::v3, record::v2}) {
+        switch_on();
+        tune({{a(9980), 1}, {b(58), 3}});
+        hosted_effect effect = start({.init = init});
+        for (const auto& [change, expected] : steps) {
+            device.change(store::defaults, change);
+            advance_system_clock(1'000'000);
+            for (size_t i = 0; i < none; ++i)
+                EXPECT_EQ(runs(effect, *libraries[i]), i == expected) << change.key.pid << " = " << change.value;
+        }
+        device.disable_effects(true);
+        advance_system_clock(1'000'000);
+        EXPECT_FALSE(runs(effect, *libraries[uplink]));
+        device.disable_effects(false);
+    }
+    EXPECT_EQ(device[store::defaults].get(b(38)), 0xFFFFFFFF);
+    EXPECT_EQ(device[store::volatiles].get(b(59)), 0u);
+}
+
+TEST_F(aecnr_libraries, the_model_type_chooses_among_the_variants) {
+    const library_control &slow = add_media_library(L"VXAR3006.dll"), &processor = add_comp_library(L"VXAR3005.dll"),
+                          &accelerator = add_comp_library(L"VXAR3007.dll");
+    switch_on(0x30010);
+    tune({{a(9976), 1}, {a(7000), 2}, all_log_levels});
+    hosted_effect effect = start();
+    EXPECT_TRUE(runs(effect, processor));
+    for (const auto& [model, chosen] : {std::pair{1u, &slow}, {9u, &slow}, {3u, &accelerator}}) {
+        device.change(store::defaults, {a(7000), model});
+        EXPECT_TRUE(runs(effect, *chosen));
+    }
+    for (const char* model : {"48k CPU", "16k CPU", "48k NPU"})
+        EXPECT_EQ(log.count(std::string("[qel][aenc_dbg] change model type ") + model + " \n"), 1u);
+    EXPECT_TRUE(logged("lib is not initialized. Current LIB : VXAR3005.dll\n"));
+}
+
+// With a threshold of 0 ms, every call that takes any time at all is slow.
+TEST_F(aecnr_libraries, slow_libraries_fall_back_from_accelerator_to_processor_to_16_khz) {
+    library_control &fallback = add_comp_library(L"VXAR3006.dll"), &processor = add_comp_library(L"VXAR3005.dll"),
+                    &accelerator = add_comp_library(L"VXAR3007.dll");
+    fallback.sample_rate = 16000;
+    fallback.frame_length = 256;
+    for (library_control* slow : {&fallback, &processor, &accelerator}) {
+        slow->on_process_float = [](void*, const auto&) { WaitForSingleObject(GetCurrentProcess(), 1); };
+    }
+    switch_on(0x30010);
+    tune({{a(9976), 1}, {a(7000), 3}, {a(9975), 0}, {a(9974), 4}, {a(9999), 8}});
+    hosted_effect effect = start();
+    effect.warm_up(60);
+    EXPECT_EQ(accelerator.process_calls, 1 + 5);
+    EXPECT_EQ(processor.process_calls, 1 + 5);
+    EXPECT_TRUE(runs(effect, fallback));
+    EXPECT_TRUE(logged("[qel][info] UL Processing time over 0ms for 4 times, switch to CPU\n"));
+    EXPECT_TRUE(logged("[qel][info] UL Processing time over 0ms for 4 times, switch to 16k lib\n"));
+    EXPECT_EQ(log.count("UL Processing time"), 2u);
+    EXPECT_EQ(log.count("ul change feature: 0"), 2u);
+
+    tune({{a(9975), 60'000}});
+    hosted_effect patient = start();
+    patient.warm_up(60);
+    EXPECT_TRUE(runs(patient, accelerator));
+}
+
+TEST_F(aecnr_libraries, the_accelerator_is_probed_until_it_fails_but_not_under_a_model_that_uses_it) {
+    const basic_stand_in<gna_control> gna(L"gna_library.dll", library / "gna.dll");
+    add_comp_library(L"VXAR3007.dll");
+    switch_on(0x20000);
+    tune({{a(9976), 1}});
+    start().warm_up(10);
+    EXPECT_EQ(gna->opens, 0);
+
+    tune({{a(9976), 0}});
+    hosted_effect effect = start();
+    effect.warm_up(2 + 3);
+    gna->alloc_status = 1;
+    effect.warm_up(2);
+    gna->close_status = 1;
+    effect.warm_up(10);
+    EXPECT_EQ(gna->opens, 3 + 2 + 1);
+    EXPECT_TRUE(gna->opened_device == 1 && gna->live_blocks == 0);
+}
+
+TEST_F(aecnr_libraries, a_dump_request_is_answered_with_the_library_and_its_parameters) {
+    const diagnostics_folder folder;
+    const library_control& canceller = add_media_library(L"VXAR3001.dll");
+    for (const uint32_t flags : {1u, ~0u}) {
+        switch_on(flags);
+        hosted_effect effect = start();
+        effect.warm_up();
+        device.change(store::volatiles, {a(9972), 1});
+        effect.warm_up(1);
+        EXPECT_EQ(device[store::volatiles].get(a(9972)), 0u);
+        const std::string text = descramble(folder.path / "uplink_algo_dump.raw", "Lib:").content;
+        const std::string name = flags == 1 ? "VXAR3001.dll" : "dummy.dll",
+                          knob = flags == 1 ? "0.500000" : "query_failed";
+        EXPECT_TRUE(text.starts_with("Lib: " + name + "\nQEL Mode: default\nQEL Scenario: ul_aec_nr\n")) << text;
+        EXPECT_NE(text.find("\nainr2_suppress_level_knob: " + knob + '\n'), text.npos) << text;
+        EXPECT_EQ(runs(effect, canceller), flags == 1);
+    }
+}
+
+TEST_F(aecnr_libraries, dumps_and_timing_lists_follow_the_audio) {
+    const diagnostics_folder folder;
+    heard_blocks<int16_t> heard(add_media_library(L"VXAR3001.dll"));
+    switch_on();
+    tune({dumps_on, timing_on, suppressor_on});
+    const samples input = noise(0.5f, 30 * 960), reference = noise(0.5f, 30 * 480, 2);
+    {
+        hosted_effect effect = start({.reference_channels = 1});
+        for (size_t n = 0; n < 30; ++n) {
+            effect.accept_reference(std::span(reference).subspan(n * 480, 480));
+            effect.process(std::span(input).subspan(n * 960, 960));
+        }
+    }
+    EXPECT_TRUE(same_samples(audio_dump<float>(folder["_before_preprocess.raw"]).samples, input));
+    EXPECT_TRUE(same_samples(audio_dump<float>(folder["_ref.raw"]).samples, reference));
+    EXPECT_TRUE(audio_dump<int16_t>(folder["_preprocess.raw"]).samples == to_int16(std::span(input).subspan(960)));
+    EXPECT_TRUE(audio_dump<int16_t>(folder["_byps.raw"]).channel(1) ==
+                to_int16(channel_of(std::span(input).subspan(960, 960), 2, 1)));
+    const audio_dump<int16_t> blocks(folder["_sp.raw"]);
+    EXPECT_TRUE(blocks.channel(0) == heard.inputs[0] && blocks.channel(3) == heard.references[0] &&
+                blocks.channel(5) == heard.inputs[0]);
+
+    const auto timing_has = [&](const char* list, const std::string& text) {
+        return read_file(folder[list]).find(text) != text.npos;
+    };
+    EXPECT_TRUE(timing_has("_ul_apoproc_profiling.txt", "_10000000_out: 480]      1, apo_entry_diff: "));
+    EXPECT_TRUE(timing_has("_ref_profiling.txt", "total process count: 30,"));
+    EXPECT_TRUE(timing_has("_ul_apo_profiling.txt", "VXAR3001.dll initialization takes "));
+    EXPECT_TRUE(timing_has("_ul_apo_profiling.txt",
+                           "total process count: " + std::to_string(heard.inputs[0].size() / 256 - 1) + ','));
+}
+
+}  // namespace
+}  // namespace qel::test

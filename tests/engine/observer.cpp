@@ -1,0 +1,161 @@
+#include "engine/observer.h"
+
+#include <psapi.h>
+#include <rtworkq.h>
+
+#include <atomic>
+#include <bit>
+#include <cstdlib>
+#include <set>
+#include <string_view>
+
+#include "engine/event.h"
+#include "platform/locks.h"
+
+namespace qel::engine {
+namespace {
+
+slim_mutex blocks_lock;
+std::set<void*> live_blocks;
+
+std::atomic<int64_t> clock_offset;
+
+SRWLOCK workers_lock = SRWLOCK_INIT;
+CONDITION_VARIABLE worker_rests = CONDITION_VARIABLE_INIT;
+std::set<const void*> busy_workers;
+
+void* counted(void* block) {
+    ++this_thread_activity().allocations;
+    const std::lock_guard guard(blocks_lock);
+    if (block) live_blocks.insert(block);
+    return block;
+}
+
+void* forgotten(void* block) {
+    const std::lock_guard guard(blocks_lock);
+    live_blocks.erase(block);
+    return block;
+}
+
+void* observed_malloc(size_t size) {
+    return counted(std::malloc(size));
+}
+
+void* observed_calloc(size_t count, size_t size) {
+    return counted(std::calloc(count, size));
+}
+
+void* observed_realloc(void* block, size_t size) {
+    return counted(std::realloc(forgotten(block), size));
+}
+
+void observed_free(void* block) {
+    std::free(forgotten(block));
+}
+
+HRESULT WINAPI observed_put(DWORD queue_id, LONG priority, IRtwqAsyncResult* result) {
+    ++this_thread_activity().posted_commands;
+    this_thread_activity().queue_id = queue_id;
+    return RtwqPutWorkItem(queue_id, priority, result);
+}
+
+// A worker is known by the condition that it sleeps on.
+void WINAPI observed_wake(CONDITION_VARIABLE* worker) {
+    AcquireSRWLockExclusive(&workers_lock);
+    busy_workers.insert(worker);
+    ReleaseSRWLockExclusive(&workers_lock);
+    this_thread_activity().worker = worker;
+    WakeAllConditionVariable(worker);
+}
+
+BOOL WINAPI observed_sleep(CONDITION_VARIABLE* worker, SRWLOCK* lock, DWORD, ULONG flags) {
+    AcquireSRWLockExclusive(&workers_lock);
+    busy_workers.erase(worker);
+    ReleaseSRWLockExclusive(&workers_lock);
+    WakeAllConditionVariable(&worker_rests);
+    // A wake-up for work that is already done can slip in just here and leave the worker marked busy. Sleepers must
+    // expect to be woken for nothing, so it is made to report again from time to time.
+    constexpr DWORD report_interval_ms = 200;
+    SleepConditionVariableSRW(worker, lock, report_interval_ms, flags);
+    return TRUE;
+}
+
+void WINAPI observed_clock(FILETIME* time) {
+    GetSystemTimePreciseAsFileTime(time);
+    *time = std::bit_cast<FILETIME>(std::bit_cast<int64_t>(*time) + clock_offset);
+}
+
+template <class T>
+T* at(HMODULE library, uint64_t offset) {
+    return reinterpret_cast<T*>(reinterpret_cast<BYTE*>(library) + offset);
+}
+
+template <class Function>
+void replace_import(HMODULE library, std::string_view name, Function* replacement) {
+    const auto* headers = at<IMAGE_NT_HEADERS>(library, at<IMAGE_DOS_HEADER>(library, 0)->e_lfanew);
+    const DWORD imports = headers->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT].VirtualAddress;
+    for (auto* dll = at<IMAGE_IMPORT_DESCRIPTOR>(library, imports); dll->Name; ++dll) {
+        auto* slot = at<Function*>(library, dll->FirstThunk);
+        for (auto* entry = at<uint64_t>(library, dll->OriginalFirstThunk); *entry; ++entry, ++slot) {
+            if (IMAGE_SNAP_BY_ORDINAL(*entry) || name != at<char>(library, *entry + sizeof(WORD))) continue;
+            DWORD protection;
+            VirtualProtect(slot, sizeof *slot, PAGE_READWRITE, &protection);
+            *slot = replacement;
+            VirtualProtect(slot, sizeof *slot, protection, &protection);
+        }
+    }
+}
+
+}  // namespace
+
+void observe(HMODULE library) {
+    replace_import(library, "malloc", observed_malloc);
+    replace_import(library, "calloc", observed_calloc);
+    replace_import(library, "realloc", observed_realloc);
+    replace_import(library, "free", observed_free);
+    replace_import(library, "RtwqPutWorkItem", observed_put);
+    replace_import(library, "WakeAllConditionVariable", observed_wake);
+    replace_import(library, "SleepConditionVariableSRW", observed_sleep);
+    replace_import(library, "GetSystemTimePreciseAsFileTime", observed_clock);
+}
+
+thread_activity& this_thread_activity() {
+    thread_local thread_activity activity;
+    return activity;
+}
+
+size_t live_allocations() {
+    const std::lock_guard guard(blocks_lock);
+    return live_blocks.size();
+}
+
+// Wine does not answer GetProcessHandleCount, so every value that a handle is likely to have is tried.
+size_t open_handles() {
+    size_t count = 0;
+    DWORD flags;
+    for (uintptr_t value = 4; value < 16384; value += 4)
+        count += GetHandleInformation(reinterpret_cast<HANDLE>(value), &flags);
+    return count;
+}
+
+size_t resident_bytes() {
+    PROCESS_MEMORY_COUNTERS memory{};
+    GetProcessMemoryInfo(GetCurrentProcess(), &memory, sizeof memory);
+    return memory.WorkingSetSize;
+}
+
+void wait_until_resting(const void* worker) {
+    bool in_time = true;
+    AcquireSRWLockExclusive(&workers_lock);
+    while (in_time && busy_workers.contains(worker)) {
+        in_time = SleepConditionVariableSRW(&worker_rests, &workers_lock, patience_ms, 0);
+    }
+    ReleaseSRWLockExclusive(&workers_lock);
+    if (!in_time) throw std::runtime_error("the worker never came to rest");
+}
+
+void advance_system_clock(int64_t units_of_100ns) {
+    clock_offset += units_of_100ns;
+}
+
+}  // namespace qel::engine

@@ -1,0 +1,36 @@
+// Watches the loaded library from outside, through its import table: what it allocates and posts, and when its
+// worker threads rest. That lets the engine run faster than real time and still give every thread its turn.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+
+namespace qel::engine {
+
+// What the library has done on one thread.
+struct thread_activity {
+    uint64_t allocations = 0;
+    uint64_t posted_commands = 0;
+    DWORD queue_id = 0;            // of the latest post
+    const void* worker = nullptr;  // the one woken last
+};
+
+void observe(HMODULE library);
+
+thread_activity& this_thread_activity();
+
+// Blocks that the library has allocated, on any thread, and not freed.
+size_t live_allocations();
+
+// Of the whole process.
+size_t open_handles();
+size_t resident_bytes();
+
+// Returns once the worker has done all that it was woken for.
+void wait_until_resting(const void* worker);
+
+// Moves the system clock, as the library sees it, forwards.
+void advance_system_clock(int64_t units_of_100ns);
+
+}  // namespace qel::engine
