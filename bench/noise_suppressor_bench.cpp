@@ -1,5 +1,10 @@
-// The noise suppressor after its start-up: against two open ones where the build has them, and on silence.
+// The noise suppressor during and after its start-up: against two open ones where the build has them, and on silence.
+#include <array>
+#include <list>
+#include <optional>
+
 #include "builtin/ecns/ecns.h"
+#include "builtin/ecns/instance.h"
 #include "builtin/media_driver.h"
 #include "builtin/plain_path.h"
 #include "contenders.h"
@@ -8,6 +13,8 @@
 using namespace qel;
 
 namespace {
+
+constexpr auto library = QEL_MEDIA_LIBRARY(qel_builtin_ecns);
 
 bench::contender on_plain_path(bench::contender timed) {
     return {[timed](size_t block) {
@@ -18,7 +25,6 @@ bench::contender on_plain_path(bench::contender timed) {
 
 void measure(uint32_t rate_hz) {
     const auto speech = bench::clip::noisy_speech(rate_hz);
-    constexpr auto library = QEL_MEDIA_LIBRARY(qel_builtin_ecns);
     test::media_driver on_speech(library, rate_hz), on_silence(library, rate_hz), plain(library, rate_hz);
     // The clip is longer than the start-up.
     for (auto* driver : {&on_speech, &on_silence, &plain}) driver->run(speech.samples());
@@ -42,8 +48,39 @@ void measure(uint32_t rate_hz) {
     bench::report(name + " without wide vectors", us[2]);
 }
 
+// The instances of a pass are all kept, so that each has to fault in fresh pages as a real one does.
+double creation_time_us(uint32_t rate_hz) {
+    std::list<test::media_driver> instances;
+    const bench::contender creating{[&](size_t) { instances.emplace_back(library, rate_hz); },
+                                    [&] { instances.clear(); }};
+    return bench::time_per_block_us(10, {creating})[0];
+}
+
+void measure_start_up() {
+    constexpr uint32_t rate_hz = 48000;
+    constexpr size_t detector_blocks = 200;
+    const auto speech = bench::clip::noisy_speech(rate_hz);
+    std::optional<test::media_driver> driver;
+    std::array<int16_t, rate_hz / 100> output;
+    std::vector<bench::contender> contenders{{[&](size_t block) { driver->process(speech.block(block), output); },
+                                              [&] { driver.emplace(library, rate_hz); }}};
+    const std::string detecting = "suppressor at 48 kHz with its voice detector running / WebRTC";
+    const std::string creating = "creating a suppressor / WebRTC";
+#ifdef QEL_HAS_OTHER_SUPPRESSORS
+    contenders.push_back(bench::webrtc_suppressor(speech, rate_hz));
+    const auto us = bench::time_per_block_us(detector_blocks, contenders);
+    bench::report(detecting, us[0], us[1], 12);
+    bench::report(creating, creation_time_us(rate_hz), us[1], 120);
+#else
+    bench::report(detecting, bench::time_per_block_us(detector_blocks, contenders)[0]);
+    bench::report(creating, creation_time_us(rate_hz));
+#endif
+    bench::report("size of a suppressor / its allowance, in MB", sizeof(ecns::ecns_instance) / 1e6, 1.3, 1);
+}
+
 }  // namespace
 
 int main() {
     for (const uint32_t rate_hz : {16000, 48000}) measure(rate_hz);
+    measure_start_up();
 }

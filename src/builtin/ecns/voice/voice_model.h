@@ -28,7 +28,7 @@ using stored_model = std::span<const std::byte, stored_model_size>;
 // The model that is built into the library.
 stored_model shipped_model();
 
-// One layer's sparse matrix. What its rows leave of the entries is never read.
+// One layer's sparse matrix. What its rows leave of the entries is neither loaded nor read.
 template <size_t Rows, size_t Entries>
 struct layer_tensors {
     std::array<uint8_t, Entries> weights;
