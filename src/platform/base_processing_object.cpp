@@ -19,7 +19,9 @@ bool is_usable(const UNCOMPRESSEDAUDIOFORMAT& format) {
 }
 
 bool have_same_shape(const UNCOMPRESSEDAUDIOFORMAT& a, const UNCOMPRESSEDAUDIOFORMAT& b) {
-    return a.dwSamplesPerFrame == b.dwSamplesPerFrame && a.fFramesPerSecond == b.fFramesPerSecond;
+    return a.dwSamplesPerFrame == b.dwSamplesPerFrame && a.fFramesPerSecond == b.fFramesPerSecond &&
+           a.dwBytesPerSampleContainer == b.dwBytesPerSampleContainer &&
+           a.dwValidBitsPerSample == b.dwValidBitsPerSample;
 }
 
 HRESULT answer_format(IAudioMediaType* opposite, IAudioMediaType* requested, IAudioMediaType** supported) {

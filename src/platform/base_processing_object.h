@@ -75,11 +75,12 @@ protected:
     bool is_initialized() const { return initialized_; }
     void set_initialized() { initialized_ = true; }
 
+    slim_mutex configuration_lock_;  // Serialises locking, unlocking and whatever else decides about the stream.
+
 private:
     const APO_REG_PROPERTIES& registration_;
     std::atomic<bool> initialized_{false};
     std::atomic<bool> locked_{false};
-    slim_mutex configuration_lock_;  // serialises locking and unlocking
     locked_stream stream_;
 };
 

@@ -39,6 +39,7 @@ QEL_RT_CONST constinit const effect_class qel_apo_kdmfx::description{
     .v2_label = "APOv2\n",
     .v3_label = "KDMFX APOInitSystemEffects3",
     .effects_list_label = "qel_apo_kdmfx::GetEffectsList",
+    .lock_label = "qel_apo_kdmfx::LockForProcess",
     .effects = reported_effects,
     .keeps_effect_state = false,
     .notifications = notifications,
@@ -101,12 +102,6 @@ void qel_apo_kdmfx::set_up_format(const WAVEFORMATEX& format) {
     const std::vector<uint8_t> order = parse_mic_reorder(mic_reorder_, mic_count_);
     const uint32_t mic = selected_mic_ < mic_count_ ? selected_mic_ : 0;
     mic_channel_ = order.empty() ? mic : static_cast<uint32_t>(std::ranges::find(order, mic) - order.begin());
-}
-
-HRESULT qel_apo_kdmfx::LockForProcess(UINT32 input_count, APO_CONNECTION_DESCRIPTOR** inputs, UINT32 output_count,
-                                      APO_CONNECTION_DESCRIPTOR** outputs) {
-    qel_log(log_level::info, "qel_apo_kdmfx::LockForProcess");
-    return effect::LockForProcess(input_count, inputs, output_count, outputs);
 }
 
 void qel_apo_kdmfx::prepare_stream(const locked_stream& stream) noexcept {

@@ -77,11 +77,11 @@ HRESULT effect::Initialize(UINT32 size, BYTE* record) {
     return guarded([&] {
         endpoint_access access = endpoint();
         GUID mode = AUDIO_SIGNALPROCESSINGMODE_DEFAULT;
-        if (const HRESULT hr = take_record(size, record, access, mode); FAILED(hr)) return hr;
+        HRESULT hr = take_record(size, record, access, mode);
         if (const std::lock_guard guard(lock_); class_.is_mode_effect) endpoint_ = access;
-        if (const HRESULT hr = initialize(mode, access); FAILED(hr)) return hr;
-        finish_initialization();
-        return S_OK;
+        if (SUCCEEDED(hr)) hr = initialize(mode, access);
+        if (SUCCEEDED(hr)) finish_initialization();
+        return hr;
     });
 }
 
@@ -290,6 +290,7 @@ void effect::note_poll_time() {
 HRESULT effect::accept_and_set_up(IAudioMediaType* requested, IAudioMediaType** supported) {
     if (!requested || !supported) return E_POINTER;
     const WAVEFORMATEX* wave = requested->GetAudioFormat();
+    const std::lock_guard guard(configuration_lock_);
     if (!set_up_format_ && wave && can_set_up(format_of(*wave))) {
         if (SUCCEEDED(guarded([&] { set_up_format(*wave); }))) set_up_format_ = format_of(*wave);
     }
@@ -298,6 +299,12 @@ HRESULT effect::accept_and_set_up(IAudioMediaType* requested, IAudioMediaType** 
 
 bool effect::can_set_up(stream_format format) const {
     return supported_sample_rates.contains(format.sample_rate) && format.channels > 0;
+}
+
+HRESULT effect::LockForProcess(UINT32 input_count, APO_CONNECTION_DESCRIPTOR** inputs, UINT32 output_count,
+                               APO_CONNECTION_DESCRIPTOR** outputs) {
+    log_text(log_level::info, class_.lock_label);
+    return base_processing_object::LockForProcess(input_count, inputs, output_count, outputs);
 }
 
 // The engine may lock another format than the one it asked about first.

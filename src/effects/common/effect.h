@@ -3,7 +3,8 @@
 // overrides.
 //
 // Threads: the engine configures and notifies from its own threads, APOProcess runs on the real-time thread, and
-// commands run on the work queue. Configuration calls do not overlap APOProcess; notifications and commands do.
+// commands run on the work queue. Format questions, notifications and commands may overlap APOProcess, so what a
+// format set-up makes is not used before the next lock.
 #pragma once
 
 #include <atomic>
@@ -38,6 +39,7 @@ struct effect_class {
     const char* done_line = "initialize done";
     const wchar_t* done_milestone = L"initialize done\n";
     const char* effects_list_label = nullptr;
+    const char* lock_label = nullptr;
 
     std::span<const GUID> effects = {};
     // Otherwise every request to set an effect's state succeeds and does nothing.
@@ -62,6 +64,8 @@ public:
     IUnknown* find_interface(REFIID iid);
 
     HRESULT Initialize(UINT32 size, BYTE* record) final;
+    HRESULT LockForProcess(UINT32 input_count, APO_CONNECTION_DESCRIPTOR** inputs, UINT32 output_count,
+                           APO_CONNECTION_DESCRIPTOR** outputs) override;
 
     HRESULT GetEffectsList(GUID** ids, UINT* count, HANDLE event) override;
     HRESULT GetControllableSystemEffectsList(AUDIO_SYSTEMEFFECT** effects, UINT* count, HANDLE event) override;

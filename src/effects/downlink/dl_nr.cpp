@@ -27,6 +27,7 @@ QEL_RT_CONST constinit const effect_class qel_apo_mfx_dl_nr::description{
     .v2_label = "APOv2\n",
     .v3_label = "DL APOInitSystemEffects3",
     .effects_list_label = "qel_apo_mfx_dl_nr::GetEffectsList",
+    .lock_label = "qel_apo_mfx_dl_nr::LockForProcess",
     .effects = reported_effects,
     .notifications = notifications,
 };
@@ -76,12 +77,6 @@ void qel_apo_mfx_dl_nr::set_up_format(const WAVEFORMATEX& format) {
     qel_log(log_level::info, "[qel_apo_mfx_dl_nr::IsOutputFormatSupported] sampling rate: %lu, channels: %d",
             format.nSamplesPerSec, format.nChannels);
     library_path_.set_up(format_of(format));
-}
-
-HRESULT qel_apo_mfx_dl_nr::LockForProcess(UINT32 input_count, APO_CONNECTION_DESCRIPTOR** inputs, UINT32 output_count,
-                                          APO_CONNECTION_DESCRIPTOR** outputs) {
-    qel_log(log_level::info, "qel_apo_mfx_dl_nr::LockForProcess");
-    return effect::LockForProcess(input_count, inputs, output_count, outputs);
 }
 
 void qel_apo_mfx_dl_nr::handle_async_command(uint32_t command) {

@@ -21,8 +21,6 @@ public:
                                     IAudioMediaType** supported) override {
         return accept_and_set_up(requested, supported);
     }
-    HRESULT LockForProcess(UINT32 input_count, APO_CONNECTION_DESCRIPTOR** inputs, UINT32 output_count,
-                           APO_CONNECTION_DESCRIPTOR** outputs) override;
     void handle_async_command(uint32_t command) override;
 
 private:

@@ -119,6 +119,11 @@ void qel_apo_mfx_preprocess::read_microphone_map(const tuning_store& store, uint
     }
 }
 
+void qel_apo_mfx_preprocess::prepare_stream(const locked_stream& stream) noexcept {
+    effect::prepare_stream(stream);
+    publishes_ = raw_block_.has_value();
+}
+
 void qel_apo_mfx_preprocess::prepare_stages(const locked_stream& stream) {
     work_.resize(size_t{stream.max_frames} * stream.format.channels);
     if (!chain_) chain_.emplace(stream.format, gain_, volume_);
@@ -170,7 +175,7 @@ void qel_apo_mfx_preprocess::load_libraries() {
 }
 
 QEL_RT_CODE void qel_apo_mfx_preprocess::publish(std::span<const float> samples) {
-    if (!raw_block_) return;
+    if (!publishes_) return;
     raw_block_->publish(stream().wave, samples);
     has_published_ = true;
 }

@@ -42,6 +42,7 @@ private:
 
     void set_up_format(const WAVEFORMATEX& format) override;
     void read_microphone_map(const tuning_store& store, uint32_t channels);
+    void prepare_stream(const locked_stream& stream) noexcept override;
     void prepare_stages(const locked_stream& stream) override;
 
     uint32_t handle_period(const period& audio) override;
@@ -64,6 +65,7 @@ private:
     std::vector<float> mic_gains_;
     std::vector<float> work_;
     std::optional<capture_block> raw_block_;
+    bool publishes_ = false;  // The block existed when the stream was locked.
     bool has_published_ = false;
     bool libraries_loaded_ = false;
     bool eq_ready_ = false;
