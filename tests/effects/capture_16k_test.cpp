@@ -104,7 +104,7 @@ TEST_F(capture_16k, polls_the_log_mask_when_there_are_no_notifications) {
     add_media_library(L"VXDR3001.dll");
     hosted_effect effect = start({.init = record::v2});
     tune({all_log_levels});
-    advance_system_clock(1'000'000);
+    shift_system_clock(-36'000'000'000);  // Not even a clock that is set back an hour stops the polls.
     effect.warm_up(200);
     EXPECT_EQ(log.take(), lines{"[qel][info] kdmfx framecount:160, sampleperframe:5"});
 }

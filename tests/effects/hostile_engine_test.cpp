@@ -270,7 +270,7 @@ private:
 
     void change_property(instance&) {
         device_.change(any({store::defaults, store::user, store::volatiles}), any_property());
-        advance_system_clock(1'000'000);
+        shift_system_clock(1'000'000);
     }
 
     static constexpr action actions[] = {

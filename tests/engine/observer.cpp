@@ -154,7 +154,7 @@ void wait_until_resting(const void* worker) {
     if (!in_time) throw std::runtime_error("the worker never came to rest");
 }
 
-void advance_system_clock(int64_t units_of_100ns) {
+void shift_system_clock(int64_t units_of_100ns) {
     clock_offset += units_of_100ns;
 }
 

@@ -30,7 +30,7 @@ size_t resident_bytes();
 // Returns once the worker has done all that it was woken for.
 void wait_until_resting(const void* worker);
 
-// Moves the system clock, as the library sees it, forwards.
-void advance_system_clock(int64_t units_of_100ns);
+// Moves the system clock as the library sees it.
+void shift_system_clock(int64_t units_of_100ns);
 
 }  // namespace qel::engine

@@ -13,7 +13,7 @@ namespace qel {
 namespace {
 
 constexpr GUID property_store_context = "4D99D9D2-C5DE-4A46-8E6E-6D7307FE73FF"_guid;
-constexpr int64_t poll_interval_100ns = 1'000'000;
+constexpr uint64_t poll_interval_100ns = 1'000'000;
 
 void log_text(log_level level, const char* text) {
     if (text) qel_log(level, "%s", text);
@@ -274,7 +274,8 @@ void effect::HandleNotification(APO_NOTIFICATION* notification) {
 }
 
 std::optional<endpoint_access> effect::begin_poll() const {
-    if (system_time_100ns() - last_poll_time_ < poll_interval_100ns) return std::nullopt;
+    // Unsigned, so that setting the clock back does not stop the polls.
+    if (static_cast<uint64_t>(system_time_100ns() - last_poll_time_) < poll_interval_100ns) return std::nullopt;
     const endpoint_access stores = endpoint();
     if (!stores.endpoint_store) qel_log(log_level::err, "no endpoint property store provided");
     if (!stores.sysfx_store) qel_log(log_level::err, "no system effect property store provided");

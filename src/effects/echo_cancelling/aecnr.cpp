@@ -266,7 +266,10 @@ QEL_RT_CODE uint32_t qel_apo_mfx_aecnr::handle_period(const period& audio) {
 }
 
 QEL_RT_CODE uint32_t qel_apo_mfx_aecnr::process(const period& audio) {
-    if (mode_index_ == processing_mode::raw || !stages_take(audio)) return bypass(audio);
+    if (mode_index_ == processing_mode::raw || !stages_take(audio)) {
+        parts_.listener.record_microphones(audio.input);
+        return bypass(audio);
+    }
     const std::span<float> samples = path_->read_source(audio);
     start_up(audio);
     if (!is_ready()) return path_->process_unready(samples, audio.output);

@@ -48,15 +48,22 @@ void block_pipeline::resynchronise() {
 QEL_RT_CODE uint32_t block_pipeline::process(qel_lib_registry& registry, uint32_t feature_index,
                                              std::span<const float> input, uint64_t time_stamp,
                                              std::span<float> output) {
-    // Left in the queue, that reference would come after its own echo from now on, and nothing would be cancelled.
-    if (frames_passed_over_ > 0) parts_.reference.skip(std::exchange(frames_passed_over_, 0), format_.sample_rate);
-
+    drop_passed_over_reference(input.size() / format_.channels);
     visit_blocks(*registry.current(),
                  [&](const auto& blocks) { queues_.feed(input, time_stamp, blocks.key, blocks.frames); });
     start_library({&registry, feature_index, queues_.generation()});
     const uint32_t frames = queues_.drain(output);
     if (watchdog_.evaluate(registry)) watchdog_switched_ = true;
     return frames;
+}
+
+// What arrived while the microphones were passed over would otherwise come after its own echo from now on, and nothing
+// would be cancelled.
+QEL_RT_CODE void block_pipeline::drop_passed_over_reference(uint64_t period_frames) {
+    const uint64_t arrived = uint64_t{parts_.reference.take_arrived_blocks()} * format_.frames_10ms();
+    const uint64_t surplus =
+        std::min(std::exchange(frames_passed_over_, 0), arrived - std::min(arrived, period_frames));
+    if (surplus > 0) parts_.reference.skip(surplus, format_.sample_rate);
 }
 
 QEL_RT_CODE void block_pipeline::start_library(const library_job& job) {

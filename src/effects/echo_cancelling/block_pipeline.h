@@ -22,7 +22,7 @@ public:
     void restart(uint32_t feature_index);
     // After a gap in the input, when the reference no longer lines up with the microphones.
     void resynchronise();
-    // Tells of microphone frames that will not be queued although their reference is.
+    // Tells of microphone frames that will not be queued although their reference may be.
     void pass_over(uint32_t frames) { frames_passed_over_ += frames; }
 
     // Returns the frames put into `output`.
@@ -33,6 +33,7 @@ public:
     bool take_watchdog_switch() { return std::exchange(watchdog_switched_, false); }
 
 private:
+    void drop_passed_over_reference(uint64_t period_frames);
     void start_library(const library_job& job);
     void run_on_worker(const library_job& job);
     void follow_gain(const qel_lib_registry& registry, const qel_signal_processing_intf& library) const;

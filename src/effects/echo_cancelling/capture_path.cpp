@@ -40,7 +40,7 @@ void capture_path::load_channel_libraries(uint32_t period_frames) {
 QEL_RT_CODE std::span<float> capture_path::read_source(const period& audio) {
     const std::span<float> samples = std::span(work_).first(audio.input.size());
     if (!raw_capture_ || !raw_capture_->read(samples)) copy(audio.input, samples);
-    if (recorders* const dumps = parts_.listener.dumps()) dumps->before_preprocess_recorder.write_interleaved(samples);
+    parts_.listener.record_microphones(samples);
     return samples;
 }
 

@@ -41,6 +41,10 @@ void diagnostics::flush_dumps() {
     if (auto* const reference = reference_recorder_.get()) reference->flush();
 }
 
+void diagnostics::record_microphones(std::span<const float> samples) {
+    if (recorders* const all = dumps()) all->before_preprocess_recorder.write_interleaved(samples);
+}
+
 void diagnostics::start_reference_dump(stream_format format) {
     if (settings_.dump_enabled) reference_recorder_.make_once(instance_stamp_, L"_ref.wav", format);
 }

@@ -34,6 +34,7 @@ public:
     void end_period(const period& audio);
     void flush_dumps();
 
+    void record_microphones(std::span<const float> samples);
     void start_reference_dump(stream_format format);
     void note_reference(uint64_t time_stamp);
     void record_reference(std::span<const float> samples);

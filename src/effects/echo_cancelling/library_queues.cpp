@@ -50,18 +50,23 @@ library_queues::library_queues(stream_format format, std::vector<uint32_t> mic_i
       backlog_periods_(backlog_periods),
       reference_(reference),
       lanes_{lane(format), lane(format)},
-      device_block_(format.frames_10ms()) {}
+      device_block_(format.frames_10ms()) {
+    reserve(format.frames_10ms());
+}
 
 void library_queues::reserve(uint32_t max_frames) {
     const std::lock_guard guard(lock_);
+    if (max_frames <= max_frames_) return;
+    fit_rings(max_frames, usual_block_frames);
     max_frames_ = max_frames;
-    fit_rings(usual_block_frames);
+    // Whether or not a ring was replaced by a larger one, microphones and reference start together.
+    clear();
 }
 
 // Allocates only when a ring is too small, which after the lock takes a library with unusually long blocks.
-void library_queues::fit_rings(uint32_t block_frames) {
+void library_queues::fit_rings(uint32_t max_frames, uint32_t block_frames) {
     const uint64_t period_frames = format_.frames_10ms(), backlog = backlog_periods_ * period_frames;
-    const uint64_t in_periods = periods_in_flight * std::max<uint64_t>(max_frames_, period_frames);
+    const uint64_t in_periods = periods_in_flight * max_frames;
     const uint64_t in_blocks = blocks_in_flight * block_frames;
     for (size_t i = 0; i < lanes_.size(); ++i) {
         grow(lanes_[i].output_ring, std::max(backlog, in_periods + in_blocks * period_frames / frames_10ms(at_16k)));
@@ -75,6 +80,10 @@ void library_queues::fit_rings(uint32_t block_frames) {
 
 void library_queues::restart() {
     const std::lock_guard guard(lock_);
+    clear();
+}
+
+void library_queues::clear() {
     ++generation_;
     reference_.clear();
     for (lane& side : lanes_) {
@@ -88,7 +97,7 @@ void library_queues::restart() {
 QEL_RT_CODE void library_queues::feed(std::span<const float> samples, uint64_t time_stamp, rate_key key,
                                       uint32_t block_frames) {
     const std::lock_guard guard(lock_);
-    if (block_frames > usual_block_frames) fit_rings(block_frames);
+    if (block_frames > usual_block_frames) fit_rings(max_frames_, block_frames);
     while (!samples.empty()) {
         const auto plane =
             std::span(device_block_).first(std::min(device_block_.size(), samples.size() / format_.channels));
@@ -104,8 +113,12 @@ QEL_RT_CODE void library_queues::feed(std::span<const float> samples, uint64_t t
 QEL_RT_CODE void library_queues::resample_mic_input(lane& side, rate_key key) {
     const uint64_t time_stamp = side.mic_ring.oldest_time_stamp();
     if (!side.mic_ring.read(device_block_)) return;
-    side.library_input_rings[key]->write(resampler_for(side.resamplers, key).forward(device_block_, library_block_),
-                                         time_stamp);
+    timed_ring_buffer& ring = *side.library_input_rings[key];
+    const std::span<const float> resampled = resampler_for(side.resamplers, key).forward(device_block_, library_block_);
+    const size_t offered = ring.fill() + resampled.size();
+    ring.write(resampled, time_stamp);
+    // Behind a stalled library the ring drops its oldest samples, and their reference has to go with them.
+    if (ring.fill() < offered && &side == &lanes_[0]) reference_.skip(offered - ring.fill(), 100 * frames_10ms(key));
 }
 
 QEL_RT_CODE uint32_t library_queues::drain(std::span<float> output) {

@@ -21,7 +21,7 @@ public:
     library_queues(stream_format format, std::vector<uint32_t> mic_indices, uint32_t backlog_periods,
                    reference_input& reference);
 
-    // Makes room for periods of that length.
+    // Makes room for periods of that length, and restarts if they are longer than any before.
     void reserve(uint32_t max_frames);
 
     // Drops what the library has not processed, the reference included, and ends the present generation: a block that
@@ -56,7 +56,8 @@ private:
         std::unique_ptr<ring_buffer<float>> output_ring;
     };
 
-    void fit_rings(uint32_t block_frames);
+    void clear();
+    void fit_rings(uint32_t max_frames, uint32_t block_frames);
     void resample_mic_input(lane& side, rate_key key);
     void resample_library_output(lane& side, rate_key key);
 

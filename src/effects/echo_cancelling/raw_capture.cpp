@@ -31,7 +31,8 @@ raw_capture::raw_capture(capture_block block, stream_format format) : block_(std
 QEL_RT_CODE bool raw_capture::read(std::span<float> samples) {
     const capture_efx_raw_block header = block_.header();
     const size_t shared_samples = size_t{header.frames} * header.format.nChannels;
-    if (header.format.wBitsPerSample != 32 || !block_.holds(shared_samples)) return false;
+    const bool other_sample_size = header.format.wBitsPerSample != 0 && header.format.wBitsPerSample != 32;
+    if (other_sample_size || !block_.holds(shared_samples)) return false;
     if (format_of(header.format) == format_ && shared_samples == samples.size()) {
         block_.read(0, samples);
         return true;

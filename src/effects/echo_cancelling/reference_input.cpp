@@ -41,6 +41,7 @@ QEL_RT_CODE void reference_input::accept(std::span<const float> samples, uint64_
         block_fill_ = (block_fill_ + count) % format_.frames_10ms();
         if (block_fill_ != 0) continue;
         for (const auto& side : channels_) side->resample(block_time_stamp_);
+        ++arrived_blocks_;
     }
 }
 

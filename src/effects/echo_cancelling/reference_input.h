@@ -37,6 +37,9 @@ public:
     void clear();
     void skip(uint64_t frames, uint32_t sample_rate);
 
+    // How much has arrived since the last call, in blocks of 10 ms.
+    uint32_t take_arrived_blocks() { return arrived_blocks_.exchange(0); }
+
     // For the log: the frames that wait for a whole 10 ms.
     uint32_t partial_frames() const;
     // For the timing list: 0 when there is none, or when the ring is overflowing.
@@ -61,6 +64,7 @@ private:
 
     diagnostics& diagnostics_;
     std::atomic<bool> reference_started_{false};
+    std::atomic<uint32_t> arrived_blocks_{0};
 
     mutable slim_mutex reference_lock_;
     stream_format format_;

@@ -96,7 +96,7 @@ TEST_F(aecnr_configuration, survives_changes_from_other_threads_and_release_at_a
                 {a(1), n % 101}, {a(7000), 1 + n / 64 % 2}, {a(9991), n % 3}, {a(9972), n % 499 == 0}};
             device.change(store::defaults, changes[n % 4]);
             device.set_volume(-float(n % 30), n % 7 == 0);
-            advance_system_clock(100'000);
+            shift_system_clock(100'000);
         }
     };
     {

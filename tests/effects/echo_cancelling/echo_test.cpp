@@ -233,6 +233,45 @@ TEST_F(block_pipeline, no_real_time_call_waits_for_a_library_nor_enters_it_besid
     EXPECT_EQ(effect.process(samples(960)), samples(960)) << "three seconds of stall must not become as much delay";
 }
 
+// The microphone and the reference carry the same rising ramp, so their difference at the library is their distance.
+TEST_F(block_pipeline, microphone_and_reference_keep_their_distance_through_stalls_and_silence) {
+    library_control& canceller = add_comp_library(L"VXAR3005.dll");
+    static struct {
+        std::atomic<float> distance;
+        event running;
+    } seen;
+    seen.running.set();
+    canceller.on_process_float = [](void*, const library_blocks<float>& blocks) {
+        seen.running.wait();
+        seen.distance = blocks.references[0].back() - blocks.inputs[0].back();
+    };
+    switch_on(0x10000);
+    tune({{a(9997), 0}});  // The equaliser would clip the ramp.
+    hosted_effect effect = start({.format = {48000, 1}, .reference_channels = 1});
+    float position = 0;
+    const auto play = [&](int periods, bool settles, APO_BUFFER_FLAGS flags = BUFFER_VALID) {
+        for (samples ramp(480); periods > 0; --periods) {
+            std::ranges::generate(ramp, [&] { return ++position; });
+            effect.accept_reference(ramp);
+            effect.call(ramp, {.flags = flags});
+            if (settles) effect.settle();
+        }
+        return seen.distance.load();
+    };
+    const float distance = play(20, true);
+    EXPECT_EQ(distance, 480) << "the restart drops one period's reference, which then leads";
+
+    play(30, true, BUFFER_SILENT);
+    EXPECT_EQ(play(20, true), distance);
+    for (int n = 0; n < 30; ++n) effect.call(samples(480), {.flags = BUFFER_SILENT});
+    EXPECT_EQ(play(20, true), distance);
+    seen.running.reset();
+    play(100, false);
+    seen.running.set();
+    effect.settle();
+    EXPECT_EQ(play(20, true), distance);
+}
+
 TEST_F(block_pipeline, a_gap_in_speech_mode_is_logged_and_loses_no_audio) {
     add_media_library(L"VXDR3001.dll");
     tune({processing_on, all_log_levels});

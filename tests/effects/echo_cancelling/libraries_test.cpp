@@ -84,12 +84,12 @@ TEST_F(aecnr_libraries, switches_choose_the_library_that_runs_by_notification_or
         hosted_effect effect = start({.init = init});
         for (const auto& [change, expected] : steps) {
             device.change(store::defaults, change);
-            advance_system_clock(1'000'000);
+            shift_system_clock(1'000'000);
             for (size_t i = 0; i < none; ++i)
                 EXPECT_EQ(runs(effect, *libraries[i]), i == expected) << change.key.pid << " = " << change.value;
         }
         device.disable_effects(true);
-        advance_system_clock(1'000'000);
+        shift_system_clock(1'000'000);
         EXPECT_FALSE(runs(effect, *libraries[uplink]));
         device.disable_effects(false);
     }
