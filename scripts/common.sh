@@ -30,7 +30,7 @@ need_sources() {
     echo "Fetching the sources of JsonCpp and SpeexDSP" >&2
     mkdir -p "$archives" "$state"/{sources,lists/partial,cache}
     for list in /etc/apt/sources.list /etc/apt/sources.list.d/*.{list,sources}; do
-        grep -qs 'bookworm' "$list" || continue
+        grep -Eqs 'bookworm|debian' "$list" || continue
         sed -E 's/^deb /deb-src /; s/^Types:.*/Types: deb-src/' "$list" >"$state/sources/${list##*/}"
     done
     local apt=(apt-get -o Dir::Etc::SourceList=/dev/null -o Dir::Etc::SourceParts="$state/sources"
