@@ -45,8 +45,11 @@ need_toolchain() {
 }
 
 # Makes the project's own Wine prefix and keeps its server up, so that a process starts in milliseconds.
+# The server ends after an idle minute, so this is called after a build and not before.
 need_wine() {
-    need_packages wine wine64
+    # Without the preloader, a process now and then ends at once and in silence: Linux has put its heap where Windows'
+    # shared data must go.
+    need_packages wine wine64 wine64-preloader
     mkdir -p "$WINEPREFIX"
     wineserver -p 60 </dev/null >/dev/null 2>&1 || true
     # Wine's background services start here, where they cannot inherit and hold open a caller's pipe.
