@@ -100,6 +100,11 @@ TEST_F(capture_16k, audio_passes_without_the_file_or_with_a_stream_that_does_not
     EXPECT_EQ(speech.process_calls, 0);
 }
 
+TEST_F(capture_16k, an_exception_on_the_real_time_thread_ends_in_a_copy_of_the_input) {
+    add_media_library(L"VXDR3001.dll").on_process_int16 = [](void*, const auto&) { throw std::bad_alloc(); };
+    EXPECT_TRUE(same_samples(start({.max_frames = 256}).run(input, 256), input));
+}
+
 TEST_F(capture_16k, polls_the_log_mask_when_there_are_no_notifications) {
     add_media_library(L"VXDR3001.dll");
     hosted_effect effect = start({.init = record::v2});

@@ -330,8 +330,10 @@ QEL_RT_CODE void effect::APOProcess(UINT32 input_count, APO_CONNECTION_PROPERTY*
     if (audio.has_audio()) {
         uint32_t valid_frames = 0;
         if (has_format && FAILED(guarded([&] { valid_frames = handle_period(audio); }))) valid_frames = bypass(audio);
-        if (sink) sink->u32BufferFlags = source->u32BufferFlags;
-        if (sink) sink->u32ValidFrameCount = valid_frames;
+        if (sink) {
+            sink->u32BufferFlags = source->u32BufferFlags;
+            sink->u32ValidFrameCount = valid_frames;
+        }
     }
     if (has_format) guarded([&] { end_period(audio); });
 }
