@@ -9,6 +9,7 @@
 
 #include "call/capture_chain.h"
 #include "call/signals.h"
+#include "platform/end_process.h"
 
 namespace qel::test {
 namespace {
@@ -97,22 +98,24 @@ void suppress_noise(const installation& library, stream_format format) {
     write_samples("out.f32", std::span<const float>(effect.run(signal)).first(length));
 }
 
+void run(const std::vector<std::string>& arguments) {
+    const installation library(std::filesystem::absolute(arguments.at(0)));
+    if (arguments.at(1) == "call") {
+        play_noisy_call(library);
+        play_echoing_call(library);
+    } else {
+        const auto number = [&](size_t index) -> uint32_t { return std::stoul(arguments.at(index)); };
+        suppress_noise(library, {number(2), number(3)});
+    }
+}
+
 }  // namespace
 }  // namespace qel::test
 
 int main(int count, char** arguments) try {
-    using namespace qel::test;
-    if (count != 3 && count != 5)
-        throw std::invalid_argument("usage: play DIST call | play DIST suppress RATE CHANNELS");
-    const installation library(std::filesystem::absolute(arguments[1]));
-    if (count == 3) {
-        play_noisy_call(library);
-        play_echoing_call(library);
-    } else {
-        const auto number = [&](int index) -> uint32_t { return std::stoul(arguments[index]); };
-        suppress_noise(library, {number(3), number(4)});
-    }
+    qel::test::run({arguments + 1, arguments + count});
+    qel::test::end_process(0);
 } catch (const std::exception& error) {
     std::fprintf(stderr, "%s\n", error.what());
-    return 1;
+    qel::test::end_process(1);
 }
