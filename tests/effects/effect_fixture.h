@@ -136,8 +136,6 @@ struct heard_blocks {
         append(static_cast<heard_blocks*>(context)->references, blocks.references);
     }
 
-    void forget() { inputs = {}, references = {}; }
-
     std::array<std::vector<T>, 3> inputs;
     std::array<std::vector<T>, 2> references;
 };

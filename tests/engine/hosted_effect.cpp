@@ -123,8 +123,8 @@ period_result hosted_effect::call(std::span<const float> input, const period_opt
     return {sink.property.u32BufferFlags, sink.property.u32ValidFrameCount, in, out};
 }
 
-void hosted_effect::accept_reference(std::span<const float> reference) {
-    const auto source = connect(reference, reference.size() / reference_channels_, BUFFER_VALID, now_);
+void hosted_effect::accept_reference(std::span<const float> reference, APO_BUFFER_FLAGS flags) {
+    const auto source = connect(reference, reference.size() / reference_channels_, flags, now_);
     const auto auxiliary = as<IApoAuxiliaryInputRT>();
     observed([&] { auxiliary->AcceptInput(reference_id, &source.property); });
 }

@@ -61,7 +61,7 @@ public:
     // One real-time call, and no waiting.
     period_result call(std::span<const float> input, const period_options& options = {});
     // Delivers interleaved reference frames to the auxiliary input.
-    void accept_reference(std::span<const float> reference);
+    void accept_reference(std::span<const float> reference, APO_BUFFER_FLAGS flags = BUFFER_VALID);
     // Waits for the commands and the worker that the periods so far have set going.
     void settle();
     // Makes the next period's time stamp late.

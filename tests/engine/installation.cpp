@@ -35,6 +35,7 @@ void installation::load() {
         throw std::runtime_error("cannot load qel_apo.dll");
     }
     observe(module_);
+    observe(GetModuleHandleW(L"qel_src.dll"));
 }
 
 void installation::wait_until_unused() const {

@@ -209,6 +209,7 @@ QEL_RT_CODE void qel_apo_mfx_aecnr::AcceptInput(DWORD, const APO_CONNECTION_PROP
         parts_.reference.mark_started();
         parts_.listener.note_reference(time_stamp);
         const size_t count = size_t{input->u32ValidFrameCount} * reference_channels_;
+        if (input->u32BufferFlags == BUFFER_SILENT) return parts_.reference.accept_silence(count, time_stamp);
         parts_.reference.accept({reinterpret_cast<const float*>(input->pBuffer), count}, time_stamp);
     });
 }

@@ -45,6 +45,13 @@ QEL_RT_CODE void reference_input::accept(std::span<const float> samples, uint64_
     }
 }
 
+QEL_RT_CODE void reference_input::accept_silence(size_t samples, uint64_t time_stamp) {
+    static constexpr std::array<float, 2 * max_frames_10ms> zeros{};
+    for (size_t done = 0; done < samples; done += zeros.size()) {
+        accept(std::span(zeros).first(std::min(zeros.size(), samples - done)), time_stamp);
+    }
+}
+
 QEL_RT_CODE void reference_input::channel::resample(uint64_t time_stamp) {
     std::array<float, max_frames_10ms> room;
     for (const rate_key key : rate_keys)

@@ -184,6 +184,18 @@ TEST_F(block_pipeline, libraries_get_the_microphones_and_references_that_they_de
     }
 }
 
+TEST_F(block_pipeline, a_reference_that_is_flagged_silent_is_silence_whatever_its_buffer_holds) {
+    heard_blocks<int16_t> heard(add_media_library(L"VXAR3001.dll"));
+    switch_on();
+    hosted_effect effect = start({.reference_channels = 2});
+    for (int n = 0; n < 20; ++n) {
+        effect.accept_reference(samples(960, 0.5f), BUFFER_SILENT);
+        effect.warm_up(1);
+    }
+    ASSERT_GT(heard.references[0].size(), 2000u);
+    EXPECT_EQ(std::ranges::max(heard.references[0]), 0);
+}
+
 TEST_F(block_pipeline, only_a_stereo_stream_gets_the_second_output_of_a_library) {
     library_control& canceller = add_comp_library(L"VXAR3005.dll");
     canceller.output_channels = 2;
