@@ -137,7 +137,10 @@ void hosted_effect::settle() {
 }
 
 samples hosted_effect::process(std::span<const float> input) {
-    const period_result result = call(input);
+    const period_result result = [&] {
+        const kept_back_work until_the_call_returns;
+        return call(input);
+    }();
     if (result.flags != BUFFER_VALID || result.frames > input.size() / format_.channels) {
         throw std::runtime_error("the effect reported more frames than the period has, or none at all");
     }

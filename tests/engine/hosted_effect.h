@@ -58,7 +58,7 @@ public:
     HRESULT lock(stream_format format, uint32_t max_frames = 0);
     HRESULT unlock();
 
-    // One real-time call, and no waiting.
+    // One real-time call, with which the effect's other threads race as they will, and no waiting.
     period_result call(std::span<const float> input, const period_options& options = {});
     // Delivers interleaved reference frames to the auxiliary input.
     void accept_reference(std::span<const float> reference, APO_BUFFER_FLAGS flags = BUFFER_VALID);

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "engine/event.h"
+#include "platform/com.h"
 #include "platform/locks.h"
 
 namespace qel::engine {
@@ -19,6 +20,8 @@ slim_mutex blocks_lock;
 std::set<void*> live_blocks;
 
 std::atomic<int64_t> clock_offset;
+
+thread_local kept_back_work* kept_back = nullptr;
 
 SRWLOCK workers_lock = SRWLOCK_INIT;
 CONDITION_VARIABLE worker_rests = CONDITION_VARIABLE_INIT;
@@ -56,7 +59,10 @@ void observed_free(void* block) {
 HRESULT WINAPI observed_put(DWORD queue_id, LONG priority, IRtwqAsyncResult* result) {
     ++this_thread_activity().posted_commands;
     this_thread_activity().queue_id = queue_id;
-    return RtwqPutWorkItem(queue_id, priority, result);
+    if (!kept_back) return RtwqPutWorkItem(queue_id, priority, result);
+    kept_back->starts.push_back(
+        [=, held = ComPtr<IRtwqAsyncResult>(result)] { RtwqPutWorkItem(queue_id, priority, held.Get()); });
+    return S_OK;
 }
 
 // A worker is known by the condition that it sleeps on.
@@ -65,7 +71,8 @@ void WINAPI observed_wake(CONDITION_VARIABLE* worker) {
     busy_workers.insert(worker);
     ReleaseSRWLockExclusive(&workers_lock);
     this_thread_activity().worker = worker;
-    WakeAllConditionVariable(worker);
+    if (!kept_back) return WakeAllConditionVariable(worker);
+    kept_back->starts.push_back([worker] { WakeAllConditionVariable(worker); });
 }
 
 BOOL WINAPI observed_sleep(CONDITION_VARIABLE* worker, SRWLOCK* lock, DWORD, ULONG flags) {
@@ -122,6 +129,15 @@ void observe(HMODULE library) {
 thread_activity& this_thread_activity() {
     thread_local thread_activity activity;
     return activity;
+}
+
+kept_back_work::kept_back_work() {
+    kept_back = this;
+}
+
+kept_back_work::~kept_back_work() {
+    kept_back = nullptr;
+    for (const auto& start : starts) start();
 }
 
 size_t live_allocations() {

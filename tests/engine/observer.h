@@ -5,6 +5,8 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <functional>
+#include <vector>
 
 namespace qel::engine {
 
@@ -19,6 +21,17 @@ struct thread_activity {
 void observe(HMODULE library);
 
 thread_activity& this_thread_activity();
+
+// While it lives, the commands that this thread posts and the workers that it wakes are kept back. They then start
+// after a real-time call and never in the middle of it, so that what a period does is the same on every run.
+class kept_back_work {
+public:
+    kept_back_work();
+    kept_back_work(const kept_back_work&) = delete;
+    ~kept_back_work();
+
+    std::vector<std::function<void()>> starts;
+};
 
 // Blocks that the library has allocated, on any thread, and not freed.
 size_t live_allocations();
