@@ -104,6 +104,16 @@ TEST_F(interface_2, sends_the_members_of_a_section_in_the_type_that_they_state) 
                                  "[qel][warn] skip parameter dlnr_ctrl_on_render_zero_input: unusable \"def\"\n"}));
 }
 
+TEST_F(interface_2, tells_an_absent_library_from_one_that_lacks_an_export) {
+    const library_control& lacking = install(L"comp_library_incomplete.dll", L"incomplete.dll");
+    const qel_signal_processing_v2 absent({L"absent.dll", 16000, 256}), incomplete({L"incomplete.dll", 16000, 256});
+    EXPECT_FALSE(absent.loaded() || incomplete.loaded());
+    EXPECT_TRUE(absent.load_error() == ERROR_MOD_NOT_FOUND && !absent.exports_missing());
+    EXPECT_TRUE(incomplete.load_error() == 0 && incomplete.exports_missing());
+    EXPECT_EQ(lacking.allocs, 0);
+    EXPECT_EQ(log.take(), lines{});
+}
+
 TEST_F(interface_2, never_calls_a_library_that_fails_to_start) {
     library.alloc_status = 5;
     expect_refusal("Failed to alloc for lib: lib.dll, ret: 5");
