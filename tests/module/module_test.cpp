@@ -115,6 +115,13 @@ TEST_F(module, refuses_what_it_does_not_have) {
     EXPECT_EQ(library.can_unload_now(), S_OK);
 }
 
+// The algorithm libraries beside it may load further files of their own from there.
+TEST_F(module, puts_its_own_folder_on_the_search_path_of_the_process) {
+    wchar_t folder[MAX_PATH];
+    const DWORD length = GetDllDirectoryW(MAX_PATH, folder);
+    EXPECT_TRUE(std::filesystem::equivalent(std::wstring(folder, length), (library / L"qel_apo.dll").parent_path()));
+}
+
 TEST_F(module, stays_loaded_for_an_effect_a_server_lock_or_a_proposed_format) {
     ComPtr<IAudioMediaType> proposal;
     {
