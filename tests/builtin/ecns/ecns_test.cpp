@@ -55,13 +55,14 @@ samples extreme_signal(uint32_t rate_hz) {
 }
 
 struct check_values {
-    uint32_t rate_hz, without_voice, with_voice_and_mute, at_extremes;
+    uint32_t rate_hz, signal, without_voice, with_voice_and_mute, at_extremes;
 };
 
 class ecns_exactness : public testing::TestWithParam<check_values> {
 protected:
     static void expect_check_values(const check_values& expected) {
         const uint32_t rate_hz = expected.rate_hz;
+        ASSERT_EQ(crc32(check_signal(rate_hz)), expected.signal);
         EXPECT_EQ(crc32(suppressor(rate_hz, never_voice).run(check_signal(rate_hz))), expected.without_voice);
 
         suppressor voiced(rate_hz, always_voice);
@@ -85,9 +86,9 @@ TEST_P(ecns_exactness, plain_path_gives_the_same_bits) {
 }
 
 INSTANTIATE_TEST_SUITE_P(rates, ecns_exactness,
-                         testing::Values(check_values{16000, 0xe802c46b, 0x886bcf0b, 0xe4f0a249},
-                                         check_values{44100, 0xc5fc6ffe, 0x5a6de556, 0xa7b3d903},
-                                         check_values{48000, 0x01058cbc, 0xc6acf160, 0xf1852648}),
+                         testing::Values(check_values{16000, 0x203a07ff, 0xe802c46b, 0x886bcf0b, 0xe4f0a249},
+                                         check_values{44100, 0x5b614b28, 0xc5fc6ffe, 0x5a6de556, 0xa7b3d903},
+                                         check_values{48000, 0x6e750504, 0x01058cbc, 0xc6acf160, 0xf1852648}),
                          [](const auto& test) { return std::to_string(test.param.rate_hz); });
 
 TEST(ecns, block_may_be_processed_in_place) {
