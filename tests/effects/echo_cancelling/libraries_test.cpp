@@ -176,6 +176,24 @@ TEST_F(aecnr_libraries, a_dump_request_is_answered_with_the_library_and_its_para
         EXPECT_NE(text.find("\nainr2_suppress_level_knob: " + knob + '\n'), text.npos) << text;
         EXPECT_EQ(runs(effect, canceller), flags == 1);
     }
+
+    // Whatever else is found at the path goes, unless it cannot; the request is answered in either case.
+    switch_on(1);
+    tune({all_log_levels});
+    const std::filesystem::path in_the_way = folder.path / "uplink_algo_dump.raw";
+    for (const bool removable : {true, false}) {
+        std::filesystem::remove_all(in_the_way);
+        std::filesystem::create_directories(removable ? in_the_way : in_the_way / "kept");
+        hosted_effect effect = start();
+        effect.warm_up();
+        device.change(store::volatiles, {a(9972), 1});
+        effect.warm_up(1);
+        EXPECT_EQ(device[store::volatiles].get(a(9972)), 0u);
+        EXPECT_EQ(std::filesystem::is_regular_file(in_the_way), removable);
+        EXPECT_EQ(log.count("[qel][info] Failed to remove uplink_algo_dump, ec: 145\n"), removable ? 0u : 1u);
+        EXPECT_TRUE(runs(effect, canceller));
+    }
+    std::filesystem::remove_all(in_the_way);
 }
 
 TEST_F(aecnr_libraries, dumps_and_timing_lists_follow_the_audio) {
