@@ -208,9 +208,11 @@ QEL_RT_CODE void qel_apo_mfx_aecnr::AcceptInput(DWORD, const APO_CONNECTION_PROP
         const uint64_t time_stamp = aecnr::time_stamp_of(*input);
         parts_.reference.mark_started();
         parts_.listener.note_reference(time_stamp);
-        const size_t count = size_t{input->u32ValidFrameCount} * reference_channels_;
-        if (input->u32BufferFlags == BUFFER_SILENT) return parts_.reference.accept_silence(count, time_stamp);
-        parts_.reference.accept({reinterpret_cast<const float*>(input->pBuffer), count}, time_stamp);
+        const uint32_t frames = input->u32ValidFrameCount;
+        if (input->u32BufferFlags == BUFFER_SILENT)
+            return parts_.reference.accept_silence(frames, reference_channels_, time_stamp);
+        parts_.reference.accept({reinterpret_cast<const float*>(input->pBuffer), size_t{frames} * reference_channels_},
+                                time_stamp);
     });
 }
 

@@ -65,7 +65,10 @@ QEL_RT_CODE HRESULT loopback_capture::read_packets() {
         UINT64 time_stamp = 0;
         if (const HRESULT hr = capture_->GetBuffer(&data, &frames, &flags, nullptr, &time_stamp); FAILED(hr)) return hr;
         diagnostics_.note_reference(time_stamp);
-        if (!(flags & AUDCLNT_BUFFERFLAGS_SILENT)) {
+        // A silent packet's data are not to be read, but it takes its time like any other.
+        if (flags & AUDCLNT_BUFFERFLAGS_SILENT) {
+            reference_.accept_silence(frames, loopback_channels_, time_stamp);
+        } else {
             reference_.accept({reinterpret_cast<float*>(data), size_t{frames} * loopback_channels_}, time_stamp);
         }
         if (const HRESULT hr = capture_->ReleaseBuffer(frames); FAILED(hr)) return hr;

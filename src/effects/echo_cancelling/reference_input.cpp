@@ -45,10 +45,13 @@ QEL_RT_CODE void reference_input::accept(std::span<const float> samples, uint64_
     }
 }
 
-QEL_RT_CODE void reference_input::accept_silence(size_t samples, uint64_t time_stamp) {
+QEL_RT_CODE void reference_input::accept_silence(size_t frames, uint32_t channels, uint64_t time_stamp) {
     static constexpr std::array<float, 2 * max_frames_10ms> zeros{};
-    for (size_t done = 0; done < samples; done += zeros.size()) {
-        accept(std::span(zeros).first(std::min(zeros.size(), samples - done)), time_stamp);
+    // Whole frames at a time, so that none is cut in two.
+    const size_t frames_at_once = channels == 0 ? 0 : zeros.size() / channels;
+    if (frames_at_once == 0) return;
+    for (size_t done = 0; done < frames; done += frames_at_once) {
+        accept(std::span(zeros).first(std::min(frames_at_once, frames - done) * channels), time_stamp);
     }
 }
 

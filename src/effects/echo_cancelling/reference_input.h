@@ -27,8 +27,8 @@ public:
 
     // Takes any number of interleaved frames; none before a stream is connected.
     void accept(std::span<const float> samples, uint64_t time_stamp);
-    // For a mono or stereo buffer that is flagged as silent, and may hold anything.
-    void accept_silence(size_t samples, uint64_t time_stamp);
+    // For a buffer that is flagged as silent, and may hold anything: its frames still take their time.
+    void accept_silence(size_t frames, uint32_t channels, uint64_t time_stamp);
 
     // Fills the library's reference blocks, or returns false to wait. A block that has only partly arrived is waited
     // for once, then padded with silence: a stalled render stream must never stall the microphone.

@@ -85,16 +85,16 @@ TEST_F(aecnr_configuration, the_volume_callback_is_followed_and_may_outlive_the_
 
 TEST_F(aecnr_configuration, survives_changes_from_other_threads_and_release_at_any_moment) {
     const diagnostics_folder folder;
-    const library_control* const libraries[] = {&add_media_library(L"VXAR3001.dll"),
-                                                &add_comp_library(L"VXAR3005.dll")};
+    const library_control* const libraries[] = {&add_media_library(L"VXAR3001.dll"), &add_comp_library(L"VXAR3005.dll"),
+                                                &add_comp_library(L"VXMR3005.dll"), &add_comp_library(L"VXSR3000.dll")};
     const loopback_device speakers({48000, 2});
     switch_on(0x10001);
-    tune({suppressor_on, {a(9994), 1}});
+    tune({suppressor_on, {a(9994), 1}, {a(9980), 0x10000}, {b(58), 2}});
     const auto meddle = [this](std::stop_token stop) {
         for (uint32_t n = 0; !stop.stop_requested(); ++n) {
-            const property changes[] = {
-                {a(1), n % 101}, {a(7000), 1 + n / 64 % 2}, {a(9991), n % 3}, {a(9972), n % 499 == 0}};
-            device.change(store::defaults, changes[n % 4]);
+            const property changes[] = {{a(1), n % 101},         {a(7000), 1 + n / 64 % 2}, {a(9991), n % 3},
+                                        {a(9972), n % 499 == 0}, {a(700), n / 96 % 2},      {b(59), n / 160 % 3}};
+            device.change(store::defaults, changes[n % std::size(changes)]);
             device.set_volume(-float(n % 30), n % 7 == 0);
             shift_system_clock(100'000);
         }

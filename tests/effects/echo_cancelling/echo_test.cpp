@@ -246,42 +246,59 @@ TEST_F(block_pipeline, no_real_time_call_waits_for_a_library_nor_enters_it_besid
 }
 
 // The microphone and the reference carry the same rising ramp, so their difference at the library is their distance.
+// A reference that is flagged silent is silence, but it keeps its place in time.
 TEST_F(block_pipeline, microphone_and_reference_keep_their_distance_through_stalls_and_silence) {
     library_control& canceller = add_comp_library(L"VXAR3005.dll");
     static struct {
-        std::atomic<float> distance;
+        std::atomic<float> distance, reference;
         event running;
     } seen;
-    seen.running.set();
     canceller.on_process_float = [](void*, const library_blocks<float>& blocks) {
         seen.running.wait();
-        seen.distance = blocks.references[0].back() - blocks.inputs[0].back();
+        seen.reference = blocks.references[0].back();
+        seen.distance = seen.reference - blocks.inputs[0].back();
     };
     switch_on(0x10000);
     tune({{a(9997), 0}});  // The equaliser would clip the ramp.
-    hosted_effect effect = start({.format = {48000, 1}, .reference_channels = 1});
-    float position = 0;
-    const auto play = [&](int periods, bool settles, APO_BUFFER_FLAGS flags = BUFFER_VALID) {
-        for (samples ramp(480); periods > 0; --periods) {
-            std::ranges::generate(ramp, [&] { return ++position; });
-            effect.accept_reference(ramp);
-            effect.call(ramp, {.flags = flags});
-            if (settles) effect.settle();
-        }
-        return seen.distance.load();
-    };
-    const float distance = play(20, true);
-    EXPECT_EQ(distance, 480) << "the restart drops one period's reference, which then leads";
+    for (const bool loopback : {false, true}) {
+        SCOPED_TRACE(loopback ? "loopback" : "auxiliary input");
+        seen.running.set();
+        std::optional<loopback_device> speakers;
+        if (loopback) speakers.emplace(stream_format{48000, 1});
+        hosted_effect effect = start({.format = {48000, 1},
+                                      .init = loopback ? record::v2 : record::v3,
+                                      .reference_channels = loopback ? 0u : 1u});
+        float position = 0;
+        const auto play = [&](int periods, bool settles, APO_BUFFER_FLAGS microphone = BUFFER_VALID,
+                              bool silent_reference = false) {
+            for (samples ramp(480); periods > 0; --periods) {
+                std::ranges::generate(ramp, [&] { return ++position; });
+                if (loopback) {
+                    (*speakers)->play(ramp, silent_reference ? AUDCLNT_BUFFERFLAGS_SILENT : 0);
+                } else {
+                    effect.accept_reference(ramp, silent_reference ? BUFFER_SILENT : BUFFER_VALID);
+                }
+                effect.call(ramp, {.flags = microphone});
+                if (settles) effect.settle();
+            }
+            return seen.distance.load();
+        };
+        const float distance = play(20, true);
+        EXPECT_EQ(distance, 480) << "the restart drops one period's reference, which then leads";
 
-    play(30, true, BUFFER_SILENT);
-    EXPECT_EQ(play(20, true), distance);
-    for (int n = 0; n < 30; ++n) effect.call(samples(480), {.flags = BUFFER_SILENT});
-    EXPECT_EQ(play(20, true), distance);
-    seen.running.reset();
-    play(100, false);
-    seen.running.set();
-    effect.settle();
-    EXPECT_EQ(play(20, true), distance);
+        play(30, true, BUFFER_SILENT);
+        EXPECT_EQ(play(20, true), distance);
+        for (int n = 0; n < 30; ++n) effect.call(samples(480), {.flags = BUFFER_SILENT});
+        EXPECT_EQ(play(20, true), distance);
+        play(30, true, BUFFER_VALID, true);
+        EXPECT_EQ(seen.reference, 0) << "a silent reference is heard as silence";
+        EXPECT_EQ(play(20, true), distance);
+        seen.running.reset();
+        play(100, false);
+        seen.running.set();
+        effect.settle();
+        EXPECT_EQ(play(20, true), distance);
+    }
 }
 
 TEST_F(block_pipeline, a_gap_in_speech_mode_is_logged_and_loses_no_audio) {

@@ -97,6 +97,38 @@ TEST_F(aecnr_libraries, switches_choose_the_library_that_runs_by_notification_or
     EXPECT_EQ(device[store::volatiles].get(b(59)), 0u);
 }
 
+TEST_F(aecnr_libraries, initialize_takes_what_is_in_range_and_polls_come_at_most_every_tenth_of_a_second) {
+    const library_control* const libraries[] = {&add_media_library(L"VXAR3001.dll"),
+                                                &add_comp_library(L"VXSR3000.dll")};
+    enum { uplink, aec_48k, none };
+    const struct {
+        store where;
+        property setting;
+        size_t expected;
+    } cases[] = {{store::user, {a(1), 150}, none},
+                 {store::volatiles, {b(59), 1}, uplink},
+                 {store::volatiles, {b(59), 2}, aec_48k},
+                 {store::volatiles, {b(59), 3}, uplink}};
+    for (const auto& [where, setting, expected] : cases) {
+        switch_on();
+        tune({{b(58), 2}});
+        device[where].set({setting});
+        hosted_effect effect = start();
+        for (size_t i = 0; i < none; ++i)
+            EXPECT_EQ(runs(effect, *libraries[i]), i == expected) << setting.key.pid << " = " << setting.value;
+    }
+
+    const loopback_device speakers({48000, 2});
+    switch_on();
+    hosted_effect older = start({.init = record::v2});
+    EXPECT_TRUE(runs(older, *libraries[uplink]));
+    device.change(store::defaults, {a(1), 101});
+    shift_system_clock(500'000);
+    EXPECT_TRUE(runs(older, *libraries[uplink]));
+    shift_system_clock(600'000);
+    EXPECT_FALSE(runs(older, *libraries[uplink]));
+}
+
 TEST_F(aecnr_libraries, the_model_type_chooses_among_the_variants) {
     const library_control &slow = add_media_library(L"VXAR3006.dll"), &processor = add_comp_library(L"VXAR3005.dll"),
                           &accelerator = add_comp_library(L"VXAR3007.dll");
@@ -176,6 +208,24 @@ TEST_F(aecnr_libraries, a_dump_request_is_answered_with_the_library_and_its_para
         EXPECT_NE(text.find("\nainr2_suppress_level_knob: " + knob + '\n'), text.npos) << text;
         EXPECT_EQ(runs(effect, canceller), flags == 1);
     }
+
+    // Whatever else is found at the path goes, unless it cannot; the request is answered in either case.
+    switch_on(1);
+    tune({all_log_levels});
+    const std::filesystem::path in_the_way = folder.path / "uplink_algo_dump.raw";
+    for (const bool removable : {true, false}) {
+        std::filesystem::remove_all(in_the_way);
+        std::filesystem::create_directories(removable ? in_the_way : in_the_way / "kept");
+        hosted_effect effect = start();
+        effect.warm_up();
+        device.change(store::volatiles, {a(9972), 1});
+        effect.warm_up(1);
+        EXPECT_EQ(device[store::volatiles].get(a(9972)), 0u);
+        EXPECT_EQ(std::filesystem::is_regular_file(in_the_way), removable);
+        EXPECT_EQ(log.count("[qel][info] Failed to remove uplink_algo_dump, ec: 145\n"), removable ? 0u : 1u);
+        EXPECT_TRUE(runs(effect, canceller));
+    }
+    std::filesystem::remove_all(in_the_way);
 }
 
 TEST_F(aecnr_libraries, dumps_and_timing_lists_follow_the_audio) {
