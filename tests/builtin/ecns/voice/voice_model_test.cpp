@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <memory>
 #include <numeric>
@@ -33,6 +34,42 @@ TEST(voice_model, every_shipped_row_stays_inside_its_window_and_its_tensors) {
     expect_rows_inside("dense1", model->dense1.layer(), 961);
     expect_rows_inside("dense2", model->dense2.layer(), 961);
     expect_rows_inside("dense3", model->dense3.layer(), 801);
+}
+
+struct value_range {
+    int64_t lowest;
+    int64_t highest;
+};
+
+// What a convolution can give for any inputs within their channels' ranges. A convolution keeps only the low 16 bits
+// of its output, so a model must leave no room for more.
+template <size_t InputChannels, size_t OutputChannels>
+std::array<value_range, OutputChannels> expect_outputs_fit(const char* name,
+                                                           const conv_table<InputChannels, OutputChannels>& table,
+                                                           const std::array<value_range, InputChannels>& inputs,
+                                                           int shift) {
+    std::array<value_range, OutputChannels> outputs;
+    for (size_t channel = 0; channel < OutputChannels; ++channel) {
+        value_range sum{table.biases[channel], table.biases[channel]};
+        for (size_t i = 0; i < table.weights[channel].size(); ++i) {
+            const int64_t weight = table.weights[channel][i];
+            const value_range input = inputs[i % InputChannels];
+            sum.lowest += std::min(weight * input.lowest, weight * input.highest);
+            sum.highest += std::max(weight * input.lowest, weight * input.highest);
+        }
+        EXPECT_GE(sum.lowest, INT32_MIN) << name << ", channel " << channel;
+        EXPECT_LE(sum.highest, INT32_MAX) << name << ", channel " << channel;
+        outputs[channel] = {0, std::max<int64_t>(sum.highest, 0) >> shift};
+        EXPECT_LE(outputs[channel].highest, INT16_MAX) << name << ", channel " << channel;
+    }
+    return outputs;
+}
+
+TEST(voice_model, no_input_takes_a_shipped_convolution_beyond_16_bits) {
+    const auto model = std::make_unique<voice_model>(shipped_model());
+    const auto features = std::array{value_range{-8192, 8191}};
+    const auto first_outputs = expect_outputs_fit("conv1", model->conv1_table, features, 10);
+    expect_outputs_fit("conv2", model->conv2_table, first_outputs, 13);
 }
 
 TEST(voice_model, shipped_file_is_the_one_whose_results_the_readme_gives) {
