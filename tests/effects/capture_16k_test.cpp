@@ -122,6 +122,16 @@ TEST_F(capture_16k, dumps_hold_the_library_blocks_or_all_that_passed) {
         start().run(longer_than_the_ring);
         EXPECT_TRUE(same_samples(audio_dump<float>(folder["_speech_bypass.raw"]).samples, longer_than_the_ring));
     }
+    {
+        // With nothing set up, the stream as it was locked.
+        tune({{a(9997), 0}});
+        const diagnostics_folder folder;
+        start().run(input);
+        const audio_dump<float> dump(folder["_speech_bypass.raw"]);
+        EXPECT_TRUE(same_samples(dump.samples, input));
+        EXPECT_TRUE(dump.format.channels == 5 && dump.format.sample_rate == 16000);
+        tune({processing_on});
+    }
     const diagnostics_folder folder;
     add_media_library(L"VXDR3001.dll").reference_channels = 2;
     start().run(input);

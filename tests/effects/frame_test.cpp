@@ -28,6 +28,16 @@ std::vector<GUID> effects_of(const hosted_effect& effect) {
     return {ids, ids + count};
 }
 
+// Whether the lines hold `expected` in this order, with others perhaps between them.
+testing::AssertionResult in_order(const lines& written, const lines& expected) {
+    auto next = written.begin();
+    for (const std::string& line : expected) {
+        next = std::ranges::find(next, written.end(), line);
+        if (next++ == written.end()) return testing::AssertionFailure() << "not logged in its place: " << line;
+    }
+    return testing::AssertionSuccess();
+}
+
 TEST_F(effect_frame, untuned_effects_return_their_input_bit_for_bit) {
     samples input = noise(2.0f, 9600);
     input[5] = std::bit_cast<float>(0x7FA00001);
@@ -54,6 +64,26 @@ TEST_F(effect_frame, bad_records_leave_the_effect_uninitialised) {
     }
 }
 
+TEST_F(effect_frame, null_out_pointers_are_refused_and_the_latency_is_none) {
+    const auto stereo = make_com<float_media_type>(stream_format{48000, 2});
+    for (const CLSID& clsid : effect_id::all) {
+        const hosted_effect effect(library, clsid, device);
+        const auto object = effect.as<IAudioProcessingObject>();
+        HNSTIME latency = 1;
+        ComPtr<IAudioMediaType> answer;
+        UINT count;
+        EXPECT_EQ(object->GetLatency(nullptr), E_POINTER);
+        EXPECT_TRUE(object->GetLatency(&latency) == S_OK && latency == 0);
+        EXPECT_EQ(object->Reset(), S_OK);
+        EXPECT_EQ(object->GetRegistrationProperties(nullptr), E_POINTER);
+        EXPECT_EQ(object->GetInputChannelCount(nullptr), E_POINTER);
+        EXPECT_EQ(object->IsOutputFormatSupported(stereo.Get(), nullptr, &answer), E_POINTER);
+        EXPECT_EQ(object->IsOutputFormatSupported(stereo.Get(), stereo.Get(), nullptr), E_POINTER);
+        EXPECT_EQ(effect.as<IAudioSystemEffects3>()->GetControllableSystemEffectsList(nullptr, &count, nullptr),
+                  E_POINTER);
+    }
+}
+
 TEST_F(effect_frame, classes_differ_in_the_records_modes_and_devices_they_take) {
     for (const CLSID& clsid : effect_id::all) {
         const bool cancels_echo = clsid == effect_id::echo_cancelling;
@@ -66,6 +96,79 @@ TEST_F(effect_frame, classes_differ_in_the_records_modes_and_devices_they_take) 
         without_devices.collection->devices.clear();
         EXPECT_EQ(fresh(without_devices).initialize(), cancels_echo ? E_INVALIDARG : S_OK);
     }
+}
+
+TEST_F(effect_frame, each_class_tells_its_steps_in_its_own_words) {
+    const std::string block_name(device.audio_device->id.begin(), device.audio_device->id.end());
+    const struct {
+        CLSID clsid;
+        record init;
+        GUID mode;
+        stream_format format;
+        lines expected;
+    } cases[] = {
+        {effect_id::capture_16k,
+         record::v3,
+         AUDIO_SIGNALPROCESSINGMODE_SPEECH,
+         {16000, 4},
+         {"[qel][info] KDMFX APOInitSystemEffects3", "[qel][info] processing mode: speech",
+          "[qel][trace] initialize done",
+          "[qel][info] [qel_apo_kdmfx::IsOutputFormatSupported] sampling rate: 16000, mic channels: 2",
+          "[qel][info] qel_apo_kdmfx::LockForProcess", "[qel][info] [qel_apo_kdmfx::GetEffectsList]",
+          "[qel][info] qel_apo_kdmfx::~qel_apo_kdmfx"}},
+        {effect_id::capture_16k,
+         record::v2,
+         AUDIO_SIGNALPROCESSINGMODE_MOVIE,
+         {48000, 4},
+         {"[qel][info] APOv2\n", "[qel][info] processing mode: movie", "[qel][trace] initialize done"}},
+        {effect_id::capture_16k,
+         record::v1,
+         {},
+         {16000, 4},
+         {"[qel][info] APOv1\n", "[qel][info] processing mode: default"}},
+        {effect_id::downlink,
+         record::v3,
+         AUDIO_SIGNALPROCESSINGMODE_RAW,
+         {48000, 2},
+         {"[qel][info] DL APOInitSystemEffects3", "[qel][info] dl processing mode: raw", "[qel][trace] initialize done",
+          "[qel][info] [qel_apo_mfx_dl_nr::IsOutputFormatSupported] sampling rate: 48000, channels: 2",
+          "[qel][info] qel_apo_mfx_dl_nr::LockForProcess", "[qel][info] [qel_apo_mfx_dl_nr::GetEffectsList]",
+          "[qel][info] qel_apo_mfx_dl_nr::~qel_apo_mfx_dl_nr"}},
+        {effect_id::downlink,
+         record::v2,
+         AUDIO_SIGNALPROCESSINGMODE_FAR_FIELD_SPEECH,
+         {48000, 2},
+         {"[qel][info] APOv2\n", "[qel][info] dl processing mode: far_field_speech"}},
+        {effect_id::downlink,
+         record::v1,
+         {},
+         {48000, 2},
+         {"[qel][info] APOv1\n", "[qel][info] dl processing mode: default"}},
+        {effect_id::preprocess,
+         record::v3,
+         AUDIO_SIGNALPROCESSINGMODE_DEFAULT,
+         {44100, 2},
+         {"[qel][info] APOv3", "[qel][trace] initialize done", "[qel][info] fmt:", "[qel][info]   sampling rate: 44100",
+          "[qel][info]   channels: 2",
+          "[qel][info] Create file mapping Global\\qel_capture_efx_raw_" + block_name + '\n'}},
+        {effect_id::preprocess, record::v2, AUDIO_SIGNALPROCESSINGMODE_DEFAULT, {48000, 2}, {"[qel][info] APOv2"}},
+        {effect_id::preprocess, record::v1, {}, {48000, 2}, {"[qel][info] APOv1"}},
+    };
+    tune({processing_on, all_log_levels});
+    hosted_effect(library, effect_id::downlink, device).initialize();
+    for (const auto& [clsid, init, mode, format, expected] : cases) {
+        log.take();
+        {
+            const hosted_effect effect(library, clsid, device, {.format = format, .init = init, .mode = mode});
+            effects_of(effect);
+        }
+        EXPECT_TRUE(in_order(log.take(), expected)) << expected[0];
+    }
+
+    for (const record init : {record::v1, record::v2, record::v3}) {
+        hosted_effect(library, effect_id::stream, device, {.init = init}).call(samples(960));
+    }
+    EXPECT_EQ(log.take(), lines{});
 }
 
 TEST_F(effect_frame, only_a_missing_work_queue_fails_initialisation) {
