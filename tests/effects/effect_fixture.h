@@ -102,6 +102,9 @@ protected:
     library_control& add_comp_library(const wchar_t* name) {
         return *stand_ins_.emplace_back(L"comp_library.dll", library / name);
     }
+    library_control& add_eq_library(const wchar_t* name) {
+        return *stand_ins_.emplace_back(L"eq_library.dll", library / name);
+    }
 
     testing::AssertionResult logged(std::string_view text) const {
         return log.count(text) > 0 ? testing::AssertionSuccess()

@@ -50,7 +50,10 @@ void microphone_chain::restart(uint32_t feature_index) {
 QEL_RT_CODE std::span<float> microphone_chain::run_chain_stage(bool bypassed, std::span<float> samples,
                                                                recorders* dumps) {
     const equaliser_set& equalisers = bypassed ? eq_instances_ : eq_alt_instances_;
-    const channel_chain::route stages{.equalisers = eq_ready_ && eq_wanted_ ? &equalisers : nullptr,
+    // Speech mode equalises only at 16 kHz, where the microphone equalisers, made for 48 kHz, would shift every band
+    // and run on blocks three times too long. While the library is bypassed they are left out.
+    const bool equalises = eq_ready_ && eq_wanted_ && !(bypassed && settings_.speech_mode());
+    const channel_chain::route stages{.equalisers = equalises ? &equalisers : nullptr,
                                       .gain_control = bypassed && chain_.gain_control_on(),
                                       .recorder = dumps ? &dumps->preprocess_recorder : nullptr};
     return samples.first(size_t{chain_.process(stages, samples, samples)} * format_.channels);

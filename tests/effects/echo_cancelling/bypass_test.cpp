@@ -70,6 +70,16 @@ TEST_F(bypass_path, short_periods_come_out_of_the_equaliser_once_each_while_the_
     EXPECT_TRUE(same_samples(effect.run(input, 240), to_float(to_int16(std::span(input).first(4800 - 240)))));
 }
 
+TEST_F(bypass_path, in_speech_mode_the_equalisers_made_for_48_khz_are_left_out_while_the_library_is_bypassed) {
+    add_eq_library(L"qel_eq_s.dll");
+    tune({processing_on});
+    write_custom("qelparam_eq.json", boost_on_mic_2);
+    hosted_effect effect = start({.format = {16000, 2}, .mode = speech_mode});
+    effect.warm_up(1);
+    const samples input = interleave({noise(0.5f, 8000), noise(0.5f, 8000, 2)});
+    EXPECT_TRUE(same_samples(effect.run(input), input));
+}
+
 TEST_F(bypass_path, a_missing_equaliser_leaves_the_gain_control_running) {
     std::filesystem::remove(library / "qel_eq.dll");
     tune({processing_on, {b(42), bits(6.0f)}});
