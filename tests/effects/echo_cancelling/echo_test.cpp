@@ -109,17 +109,18 @@ TEST_F(block_pipeline, a_tone_joins_without_gap_or_repeat_and_the_delay_does_not
     tune({{a(9976), 1}});
     const struct {
         uint32_t rate_hz, period, flags;
+        double block_ms = 16;  // Of the library that the flags choose.
         GUID mode = AUDIO_SIGNALPROCESSINGMODE_DEFAULT;
     } cases[] = {{48000, 480, 1},
                  {44100, 333, 1},
                  {8000, 80, 0x10000},
                  {192000, 1920, 1},
                  {48000, 24000, 0x10000},
-                 {48000, 480, 2},
+                 {48000, 480, 2, 20000 / 48.0},
                  {48000, 480, 0x20000},
-                 {16000, 160, 0, speech_mode},
-                 {16000, 8000, 0, speech_mode}};
-    for (const auto& [rate_hz, period, flags, mode] : cases) {
+                 {16000, 160, 0, 16, speech_mode},
+                 {16000, 8000, 0, 16, speech_mode}};
+    for (const auto& [rate_hz, period, flags, block_ms, mode] : cases) {
         SCOPED_TRACE(testing::Message() << rate_hz << " Hz, " << period << " frames, flags " << flags);
         switch_on(flags);
         hosted_effect effect = start({.format = {rate_hz, 1}, .max_frames = period, .mode = mode});
@@ -133,6 +134,21 @@ TEST_F(block_pipeline, a_tone_joins_without_gap_or_repeat_and_the_delay_does_not
         const auto steady = std::span(output).subspan(rate_hz / 10);
         EXPECT_LT(worst_join(steady, 437, rate_hz), 0.001);
         EXPECT_NEAR(level_db(steady), level_db(input), 0.1);
+
+        // A click comes out as late as the frames queued ahead of it, and the resamplers' filters. The queues hold the
+        // two periods before the library first ran, or two of its blocks, whichever is more; the worker's output comes
+        // a period later.
+        samples click(stretch);
+        click[stretch / 2] = 0.5f;
+        const samples heard = effect.run(click, period);
+        const auto after_tone = std::span(heard).subspan(stretch / 2);
+        const auto loudest = std::ranges::max_element(after_tone, {}, [](float sample) { return std::abs(sample); });
+        const double delay_ms = 1000.0 * double(loudest - after_tone.begin()) / rate_hz;
+        const double period_ms = 1000.0 * period / rate_hz;
+        EXPECT_LT(delay_ms, 2 * std::max(period_ms, block_ms) + period_ms + 20);
+        RecordProperty(
+            (testing::Message() << "delay_ms_" << rate_hz << '_' << period << "_flags_" << flags).GetString(),
+            std::to_string(delay_ms));
     }
 }
 
