@@ -241,24 +241,42 @@ TEST_F(block_pipeline, a_library_that_does_not_take_float_blocks_is_not_run) {
 }
 
 TEST_F(block_pipeline, no_real_time_call_waits_for_a_library_nor_enters_it_beside_the_worker) {
-    library_control& canceller = add_media_library(L"VXAR3001.dll");
-    switch_on();
-    hosted_effect effect = start();
-    run_in(effect);
-    held_call call(canceller);
-    const samples period(960, 0.25f);
-    for (int n = 0; n < 4; ++n) effect.call(period);
-    call.entered.wait();
+    const diagnostics_folder folder;
+    const std::pair<library_control*, uint32_t> libraries[] = {{&add_media_library(L"VXAR3001.dll"), 1},
+                                                               {&add_comp_library(L"VXAR3005.dll"), 0x10000}};
+    for (const auto& [canceller, flags] : libraries) {
+        switch_on(flags);
+        hosted_effect effect = start();
+        run_in(effect);
+        held_call call(*canceller);
+        const samples period(960, 0.25f);
+        const auto hold_the_worker = [&] {
+            call.released.reset();
+            call.entered.reset();
+            for (int n = 0; n < 4; ++n) effect.call(period);
+            call.entered.wait();
+        };
 
-    device.change(store::user, {a(1), 80});
-    for (int n = 0; n < 300; ++n) effect.call(period);
-    EXPECT_EQ(canceller.parameters.get("ainr2_suppress_level_knob"), 0.5f);
-    call.released.set();
-    effect.settle();
-    EXPECT_FLOAT_EQ(*canceller.parameters.get("ainr2_suppress_level_knob"), 0.8f);
-    EXPECT_EQ(canceller.overlapping_calls, 0);
-    EXPECT_EQ(effect.run(samples(100 * 960)).size(), 100 * 960u);
-    EXPECT_EQ(effect.process(samples(960)), samples(960)) << "three seconds of stall must not become as much delay";
+        hold_the_worker();
+        device.change(store::user, {a(1), 80});
+        for (int n = 0; n < 300; ++n) effect.call(period);
+        EXPECT_EQ(canceller->parameters.get("ainr2_suppress_level_knob"), 0.5f);
+        call.released.set();
+        effect.settle();
+        EXPECT_FLOAT_EQ(*canceller->parameters.get("ainr2_suppress_level_knob"), 0.8f);
+        EXPECT_EQ(effect.run(samples(100 * 960)).size(), 100 * 960u);
+        EXPECT_EQ(effect.process(samples(960)), samples(960)) << "three seconds of stall must not become as much delay";
+
+        // The algorithm dump asks the library for its parameters, and waits for the worker to leave it.
+        hold_the_worker();
+        device.change(store::volatiles, {a(9972), 1});
+        for (int n = 0; n < 10; ++n) effect.call(period);
+        call.released.set();
+        effect.settle();
+        EXPECT_EQ(device[store::volatiles].get(a(9972)), 0u);
+        EXPECT_EQ(canceller->overlapping_calls, 0);
+        device.change(store::user, {a(1), 50});
+    }
 }
 
 // The microphone and the reference carry the same rising ramp, so their difference at the library is their distance.
