@@ -66,15 +66,21 @@ protected:
 };
 
 TEST_P(echo, is_removed_while_the_near_end_passes) {
-    EXPECT_GE(echo_removed_db(), 20.0);
+    const double removed_db = echo_removed_db();
+    EXPECT_GE(removed_db, 20.0);
     const samples near_end = near_end_speech(rate);
-    EXPECT_NEAR(level_db(play(samples(10 * reference_rate), near_end)), level_db(near_end), 3.0);
+    const double near_end_change_db = level_db(play(samples(10 * reference_rate), near_end)) - level_db(near_end);
+    EXPECT_NEAR(near_end_change_db, 0.0, 3.0);
+    RecordProperty("echo_removed_db", std::to_string(removed_db));
+    RecordProperty("near_end_change_db", std::to_string(near_end_change_db));
     effect.reset();
     EXPECT_FALSE(speakers && (*speakers)->capturing);
 }
 
 TEST_P(echo, is_still_removed_after_the_microphones_were_silent_for_a_while) {
-    EXPECT_GE(echo_removed_db(50), 20.0);
+    const double removed_db = echo_removed_db(50);
+    EXPECT_GE(removed_db, 20.0);
+    RecordProperty("echo_removed_db", std::to_string(removed_db));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -367,6 +373,9 @@ TEST_F(block_pipeline, steady_periods_allocate_nothing_and_speech_mode_stays_sma
         EXPECT_EQ(effect.activity().allocations, allocations);
         EXPECT_EQ(live_allocations(), blocks);
         EXPECT_LT(resident_bytes(), resident + (20 << 20));
+        RecordProperty(
+            (testing::Message() << "resident_mb_flags_" << flags << (mode == speech_mode ? "_speech" : "")).GetString(),
+            std::to_string((double(resident_bytes()) - double(resident)) / (1 << 20)));
     }
 }
 
