@@ -377,6 +377,24 @@ TEST_F(block_pipeline, steady_periods_allocate_nothing_and_speech_mode_stays_sma
             (testing::Message() << "resident_mb_flags_" << flags << (mode == speech_mode ? "_speech" : "")).GetString(),
             std::to_string((double(resident_bytes()) - double(resident)) / (1 << 20)));
     }
+
+    // An older engine sends no notifications and no reference: each period polls, which is posted, and reads the
+    // loopback capture, which allocates nothing.
+    switch_on(1);
+    const loopback_device speakers({48000, 2});
+    hosted_effect effect = start({.init = record::v2});
+    const auto play = [&](int periods) {
+        for (; periods > 0; --periods) {
+            speakers->play(samples(960, 0.1f));
+            effect.process(samples(960));
+        }
+    };
+    play(12);
+    const thread_activity before = effect.activity();
+    play(100);
+    EXPECT_GT(effect.activity().posted_commands, before.posted_commands);
+    EXPECT_EQ(effect.activity().allocations - before.allocations,
+              effect.activity().posted_commands - before.posted_commands);
 }
 
 }  // namespace
