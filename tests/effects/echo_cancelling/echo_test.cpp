@@ -106,6 +106,18 @@ protected:
             worst = std::max(worst, std::abs(factor * output[n - 1] - output[n - 2] - output[n]));
         return worst;
     }
+
+    // Plays a click amid silence, and returns how much later it comes out. What was played before has come out by then.
+    static double delay_ms(hosted_effect& effect, size_t frames, uint32_t period_frames = 0) {
+        const stream_format format = effect.format();
+        samples click(frames);
+        click[frames / 2] = 0.5f;
+        const samples heard =
+            channel_of(effect.run(on_every_channel(click, format.channels), period_frames), format.channels, 0);
+        const auto after = std::span(heard).subspan(frames / 2);
+        const auto loudest = std::ranges::max_element(after, {}, [](float sample) { return std::abs(sample); });
+        return 1000.0 * double(loudest - after.begin()) / format.sample_rate;
+    }
 };
 
 TEST_F(block_pipeline, a_tone_joins_without_gap_or_repeat_and_the_delay_does_not_grow) {
@@ -141,20 +153,14 @@ TEST_F(block_pipeline, a_tone_joins_without_gap_or_repeat_and_the_delay_does_not
         EXPECT_LT(worst_join(steady, 437, rate_hz), 0.001);
         EXPECT_NEAR(level_db(steady), level_db(input), 0.1);
 
-        // A click comes out as late as the frames queued ahead of it, and the resamplers' filters. The queues hold the
-        // two periods before the library first ran, or two of its blocks, whichever is more; the worker's output comes
-        // a period later.
-        samples click(stretch);
-        click[stretch / 2] = 0.5f;
-        const samples heard = effect.run(click, period);
-        const auto after_tone = std::span(heard).subspan(stretch / 2);
-        const auto loudest = std::ranges::max_element(after_tone, {}, [](float sample) { return std::abs(sample); });
-        const double delay_ms = 1000.0 * double(loudest - after_tone.begin()) / rate_hz;
-        const double period_ms = 1000.0 * period / rate_hz;
-        EXPECT_LT(delay_ms, 2 * std::max(period_ms, block_ms) + period_ms + 20);
+        // The output is as late as the frames queued ahead of it, and the resamplers' filters. The queues hold the two
+        // periods before the library first ran, or two of its blocks, whichever is more; the worker's output comes a
+        // period later.
+        const double delay = delay_ms(effect, stretch, period), period_ms = 1000.0 * period / rate_hz;
+        EXPECT_LT(delay, 2 * std::max(period_ms, block_ms) + period_ms + 20);
         RecordProperty(
             (testing::Message() << "delay_ms_" << rate_hz << '_' << period << "_flags_" << flags).GetString(),
-            std::to_string(delay_ms));
+            std::to_string(delay));
     }
 }
 
@@ -254,6 +260,7 @@ TEST_F(block_pipeline, no_real_time_call_waits_for_a_library_nor_enters_it_besid
         switch_on(flags);
         hosted_effect effect = start();
         run_in(effect);
+        const double steady_delay_ms = delay_ms(effect, 48000);
         held_call call(*canceller);
         const samples period(960, 0.25f);
         const auto hold_the_worker = [&] {
@@ -271,7 +278,11 @@ TEST_F(block_pipeline, no_real_time_call_waits_for_a_library_nor_enters_it_besid
         effect.settle();
         EXPECT_FLOAT_EQ(*canceller->parameters.get("ainr2_suppress_level_knob"), 0.8f);
         EXPECT_EQ(effect.run(samples(100 * 960)).size(), 100 * 960u);
-        EXPECT_EQ(effect.process(samples(960)), samples(960)) << "three seconds of stall must not become as much delay";
+        // What the library catches up after three seconds must not stay in the call as lasting delay.
+        const double later_delay_ms = delay_ms(effect, 48000);
+        EXPECT_LT(later_delay_ms, 2 * steady_delay_ms);
+        RecordProperty((testing::Message() << "delay_ms_after_stall_flags_" << flags).GetString(),
+                       std::to_string(later_delay_ms));
 
         // The algorithm dump asks the library for its parameters, and waits for the worker to leave it.
         hold_the_worker();
