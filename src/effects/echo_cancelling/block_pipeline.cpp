@@ -10,9 +10,6 @@ namespace {
 // The library first runs in the third period, when the queues hold more than one block.
 constexpr uint32_t warmup_periods = 2;
 
-// A speech recogniser may be handed minutes of buffered audio, and must lose none of it. A call must not lag.
-constexpr uint32_t speech_backlog_periods = 60000, call_backlog_periods = 20;
-
 constexpr int32_t no_voice_activity_status = -1;
 
 }  // namespace
@@ -21,7 +18,7 @@ block_pipeline::block_pipeline(stream_format format, shared_parts& parts)
     : format_(format),
       parts_(parts),
       queues_(format, parts.tuning.mic_indices(format.channels),
-              parts.tuning.speech_mode() ? speech_backlog_periods : call_backlog_periods, parts.reference),
+              parts.tuning.speech_mode() ? backlog::speech : backlog::call, parts.reference),
       watchdog_(parts.tuning),
       runner_(queues_, parts.reference, watchdog_, parts.listener) {}
 

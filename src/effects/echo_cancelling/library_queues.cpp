@@ -43,11 +43,11 @@ void write_samples(ring_buffer<float>& ring, std::span<int16_t> piece) {
 library_queues::lane::lane(stream_format format)
     : resamplers(format.sample_rate, format.frames_10ms()), mic_ring(ring_bits_for(2 * format.frames_10ms())) {}
 
-library_queues::library_queues(stream_format format, std::vector<uint32_t> mic_indices, uint32_t backlog_periods,
+library_queues::library_queues(stream_format format, std::vector<uint32_t> mic_indices, backlog kept,
                                reference_input& reference)
     : format_(format),
       mic_indices_(std::move(mic_indices)),
-      backlog_periods_(backlog_periods),
+      backlog_(kept),
       reference_(reference),
       lanes_{lane(format), lane(format)},
       device_block_(format.frames_10ms()) {
@@ -65,7 +65,7 @@ void library_queues::reserve(uint32_t max_frames) {
 
 // Allocates only when a ring is too small, which after the lock takes a library with unusually long blocks.
 void library_queues::fit_rings(uint32_t max_frames, uint32_t block_frames) {
-    const uint64_t period_frames = format_.frames_10ms(), backlog = backlog_periods_ * period_frames;
+    const uint64_t period_frames = format_.frames_10ms(), backlog = static_cast<uint32_t>(backlog_) * period_frames;
     const uint64_t in_periods = periods_in_flight * max_frames;
     const uint64_t in_blocks = blocks_in_flight * block_frames;
     for (size_t i = 0; i < lanes_.size(); ++i) {
@@ -171,7 +171,7 @@ void library_queues::put_block(const library_blocks<Sample>& blocks, uint32_t ge
         for (uint32_t start = 0; start < blocks.frames; start += ring_block_samples) {
             write_samples(lanes_[i].library_output_ring,
                           block.subspan(start, std::min(ring_block_samples, blocks.frames - start)));
-            resample_library_output(lanes_[i], blocks.key);
+            resample_library_output(lanes_[i], blocks.key, blocks.frames);
         }
     }
 }
@@ -181,16 +181,28 @@ template bool library_queues::take_block(const library_blocks<float>&, uint32_t)
 template void library_queues::put_block(const library_blocks<int16_t>&, uint32_t);
 template void library_queues::put_block(const library_blocks<float>&, uint32_t);
 
-QEL_RT_CODE void library_queues::resample_library_output(lane& side, rate_key key) {
+QEL_RT_CODE void library_queues::resample_library_output(lane& side, rate_key key, uint32_t block_frames) {
     const std::span<float> block = std::span(library_block_).first(frames_10ms(key));
     ring_buffer<float>& output = *side.output_ring;
+    const uint32_t limit = output_limit(key, block_frames);
     while (side.library_output_ring.fill() >= block.size()) {
         side.library_output_ring.read(block);
         const std::span<const float> resampled = resampler_for(side.resamplers, key).backward(block, device_block_);
-        // A library that catches up after a long stall brings more than fits; the oldest audio gives way.
-        if (output.free_space() < resampled.size()) output.skip(resampled.size());
+        // A library that catches up after a stall brings more than a steady pipeline holds; the oldest audio gives way.
+        const uint32_t wanted = output.fill() + static_cast<uint32_t>(resampled.size());
+        if (wanted > limit) output.skip(std::min(output.fill(), wanted - limit));
         output.write(resampled);
     }
+}
+
+// More than waits at the device's rate while the library keeps up: two periods or two of its blocks, whichever are
+// longer, the period by which the worker's output comes later, and 10 ms to spare.
+QEL_RT_CODE uint32_t library_queues::output_limit(rate_key key, uint32_t block_frames) const {
+    const uint32_t capacity = lanes_[0].output_ring->capacity();
+    if (backlog_ != backlog::call) return capacity;
+    const uint64_t block = (uint64_t{block_frames} * format_.frames_10ms() + frames_10ms(key) - 1) / frames_10ms(key);
+    const uint64_t steady = 2 * std::max<uint64_t>(max_frames_, block) + max_frames_ + format_.frames_10ms();
+    return static_cast<uint32_t>(std::min<uint64_t>(capacity, steady));
 }
 
 uint64_t library_queues::oldest_time_stamp(rate_key key) const {

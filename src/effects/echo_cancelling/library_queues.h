@@ -16,10 +16,14 @@
 
 namespace qel::aecnr {
 
+// How many periods may wait for a library that has fallen behind. A speech recogniser may be handed minutes of buffered
+// audio and must lose none of it, however late its output then comes. A call must not lag: what a stalled library
+// catches up all at once gives way, so that the delay returns to near what it is while the library keeps up.
+enum class backlog : uint32_t { call = 20, speech = 60000 };
+
 class library_queues {
 public:
-    library_queues(stream_format format, std::vector<uint32_t> mic_indices, uint32_t backlog_periods,
-                   reference_input& reference);
+    library_queues(stream_format format, std::vector<uint32_t> mic_indices, backlog kept, reference_input& reference);
 
     // Makes room for periods of that length, and restarts if they are longer than any before.
     void reserve(uint32_t max_frames);
@@ -59,11 +63,12 @@ private:
     void clear();
     void fit_rings(uint32_t max_frames, uint32_t block_frames);
     void resample_mic_input(lane& side, rate_key key);
-    void resample_library_output(lane& side, rate_key key);
+    void resample_library_output(lane& side, rate_key key, uint32_t block_frames);
+    uint32_t output_limit(rate_key key, uint32_t block_frames) const;
 
     const stream_format format_;
     const std::vector<uint32_t> mic_indices_;
-    const uint32_t backlog_periods_;
+    const backlog backlog_;
     reference_input& reference_;
 
     mutable slim_mutex lock_;

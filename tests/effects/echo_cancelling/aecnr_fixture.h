@@ -30,14 +30,18 @@ protected:
     }
 };
 
-// Keeps a stand-in library inside its next call until the test lets it go.
+// Keeps a stand-in library of either interface inside its next call until the test lets it go.
 struct held_call {
     explicit held_call(library_control& control) {
         control.context = this;
-        control.on_process_int16 = [](void* self, const auto&) {
-            static_cast<held_call*>(self)->entered.set();
-            static_cast<held_call*>(self)->released.wait();
-        };
+        control.on_process_int16 = hold<int16_t>;
+        control.on_process_float = hold<float>;
+    }
+
+    template <class Sample>
+    static void hold(void* self, const library_blocks<Sample>&) {
+        static_cast<held_call*>(self)->entered.set();
+        static_cast<held_call*>(self)->released.wait();
     }
 
     event entered, released;

@@ -66,15 +66,21 @@ protected:
 };
 
 TEST_P(echo, is_removed_while_the_near_end_passes) {
-    EXPECT_GE(echo_removed_db(), 20.0);
+    const double removed_db = echo_removed_db();
+    EXPECT_GE(removed_db, 20.0);
     const samples near_end = near_end_speech(rate);
-    EXPECT_NEAR(level_db(play(samples(10 * reference_rate), near_end)), level_db(near_end), 3.0);
+    const double near_end_change_db = level_db(play(samples(10 * reference_rate), near_end)) - level_db(near_end);
+    EXPECT_NEAR(near_end_change_db, 0.0, 3.0);
+    RecordProperty("echo_removed_db", std::to_string(removed_db));
+    RecordProperty("near_end_change_db", std::to_string(near_end_change_db));
     effect.reset();
     EXPECT_FALSE(speakers && (*speakers)->capturing);
 }
 
 TEST_P(echo, is_still_removed_after_the_microphones_were_silent_for_a_while) {
-    EXPECT_GE(echo_removed_db(50), 20.0);
+    const double removed_db = echo_removed_db(50);
+    EXPECT_GE(removed_db, 20.0);
+    RecordProperty("echo_removed_db", std::to_string(removed_db));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -100,6 +106,18 @@ protected:
             worst = std::max(worst, std::abs(factor * output[n - 1] - output[n - 2] - output[n]));
         return worst;
     }
+
+    // Plays a click amid silence, and returns how much later it comes out. What was played before has come out by then.
+    static double delay_ms(hosted_effect& effect, size_t frames, uint32_t period_frames = 0) {
+        const stream_format format = effect.format();
+        samples click(frames);
+        click[frames / 2] = 0.5f;
+        const samples heard =
+            channel_of(effect.run(on_every_channel(click, format.channels), period_frames), format.channels, 0);
+        const auto after = std::span(heard).subspan(frames / 2);
+        const auto loudest = std::ranges::max_element(after, {}, [](float sample) { return std::abs(sample); });
+        return 1000.0 * double(loudest - after.begin()) / format.sample_rate;
+    }
 };
 
 TEST_F(block_pipeline, a_tone_joins_without_gap_or_repeat_and_the_delay_does_not_grow) {
@@ -109,17 +127,18 @@ TEST_F(block_pipeline, a_tone_joins_without_gap_or_repeat_and_the_delay_does_not
     tune({{a(9976), 1}});
     const struct {
         uint32_t rate_hz, period, flags;
+        double block_ms = 16;  // Of the library that the flags choose.
         GUID mode = AUDIO_SIGNALPROCESSINGMODE_DEFAULT;
     } cases[] = {{48000, 480, 1},
                  {44100, 333, 1},
                  {8000, 80, 0x10000},
                  {192000, 1920, 1},
                  {48000, 24000, 0x10000},
-                 {48000, 480, 2},
+                 {48000, 480, 2, 20000 / 48.0},
                  {48000, 480, 0x20000},
-                 {16000, 160, 0, speech_mode},
-                 {16000, 8000, 0, speech_mode}};
-    for (const auto& [rate_hz, period, flags, mode] : cases) {
+                 {16000, 160, 0, 16, speech_mode},
+                 {16000, 8000, 0, 16, speech_mode}};
+    for (const auto& [rate_hz, period, flags, block_ms, mode] : cases) {
         SCOPED_TRACE(testing::Message() << rate_hz << " Hz, " << period << " frames, flags " << flags);
         switch_on(flags);
         hosted_effect effect = start({.format = {rate_hz, 1}, .max_frames = period, .mode = mode});
@@ -133,6 +152,15 @@ TEST_F(block_pipeline, a_tone_joins_without_gap_or_repeat_and_the_delay_does_not
         const auto steady = std::span(output).subspan(rate_hz / 10);
         EXPECT_LT(worst_join(steady, 437, rate_hz), 0.001);
         EXPECT_NEAR(level_db(steady), level_db(input), 0.1);
+
+        // The output is as late as the frames queued ahead of it, and the resamplers' filters. The queues hold the two
+        // periods before the library first ran, or two of its blocks, whichever is more; the worker's output comes a
+        // period later.
+        const double delay = delay_ms(effect, stretch, period), period_ms = 1000.0 * period / rate_hz;
+        EXPECT_LT(delay, 2 * std::max(period_ms, block_ms) + period_ms + 20);
+        RecordProperty(
+            (testing::Message() << "delay_ms_" << rate_hz << '_' << period << "_flags_" << flags).GetString(),
+            std::to_string(delay));
     }
 }
 
@@ -225,24 +253,47 @@ TEST_F(block_pipeline, a_library_that_does_not_take_float_blocks_is_not_run) {
 }
 
 TEST_F(block_pipeline, no_real_time_call_waits_for_a_library_nor_enters_it_beside_the_worker) {
-    library_control& canceller = add_media_library(L"VXAR3001.dll");
-    switch_on();
-    hosted_effect effect = start();
-    run_in(effect);
-    held_call call(canceller);
-    const samples period(960, 0.25f);
-    for (int n = 0; n < 4; ++n) effect.call(period);
-    call.entered.wait();
+    const diagnostics_folder folder;
+    const std::pair<library_control*, uint32_t> libraries[] = {{&add_media_library(L"VXAR3001.dll"), 1},
+                                                               {&add_comp_library(L"VXAR3005.dll"), 0x10000}};
+    for (const auto& [canceller, flags] : libraries) {
+        switch_on(flags);
+        hosted_effect effect = start();
+        run_in(effect);
+        const double steady_delay_ms = delay_ms(effect, 48000);
+        held_call call(*canceller);
+        const samples period(960, 0.25f);
+        const auto hold_the_worker = [&] {
+            call.released.reset();
+            call.entered.reset();
+            for (int n = 0; n < 4; ++n) effect.call(period);
+            call.entered.wait();
+        };
 
-    device.change(store::user, {a(1), 80});
-    for (int n = 0; n < 300; ++n) effect.call(period);
-    EXPECT_EQ(canceller.parameters.get("ainr2_suppress_level_knob"), 0.5f);
-    call.released.set();
-    effect.settle();
-    EXPECT_FLOAT_EQ(*canceller.parameters.get("ainr2_suppress_level_knob"), 0.8f);
-    EXPECT_EQ(canceller.overlapping_calls, 0);
-    EXPECT_EQ(effect.run(samples(100 * 960)).size(), 100 * 960u);
-    EXPECT_EQ(effect.process(samples(960)), samples(960)) << "three seconds of stall must not become as much delay";
+        hold_the_worker();
+        device.change(store::user, {a(1), 80});
+        for (int n = 0; n < 300; ++n) effect.call(period);
+        EXPECT_EQ(canceller->parameters.get("ainr2_suppress_level_knob"), 0.5f);
+        call.released.set();
+        effect.settle();
+        EXPECT_FLOAT_EQ(*canceller->parameters.get("ainr2_suppress_level_knob"), 0.8f);
+        EXPECT_EQ(effect.run(samples(100 * 960)).size(), 100 * 960u);
+        // What the library catches up after three seconds must not stay in the call as lasting delay.
+        const double later_delay_ms = delay_ms(effect, 48000);
+        EXPECT_LT(later_delay_ms, 2 * steady_delay_ms);
+        RecordProperty((testing::Message() << "delay_ms_after_stall_flags_" << flags).GetString(),
+                       std::to_string(later_delay_ms));
+
+        // The algorithm dump asks the library for its parameters, and waits for the worker to leave it.
+        hold_the_worker();
+        device.change(store::volatiles, {a(9972), 1});
+        for (int n = 0; n < 10; ++n) effect.call(period);
+        call.released.set();
+        effect.settle();
+        EXPECT_EQ(device[store::volatiles].get(a(9972)), 0u);
+        EXPECT_EQ(canceller->overlapping_calls, 0);
+        device.change(store::user, {a(1), 50});
+    }
 }
 
 // The microphone and the reference carry the same rising ramp, so their difference at the library is their distance.
@@ -350,7 +401,28 @@ TEST_F(block_pipeline, steady_periods_allocate_nothing_and_speech_mode_stays_sma
         EXPECT_EQ(effect.activity().allocations, allocations);
         EXPECT_EQ(live_allocations(), blocks);
         EXPECT_LT(resident_bytes(), resident + (20 << 20));
+        RecordProperty(
+            (testing::Message() << "resident_mb_flags_" << flags << (mode == speech_mode ? "_speech" : "")).GetString(),
+            std::to_string((double(resident_bytes()) - double(resident)) / (1 << 20)));
     }
+
+    // An older engine sends no notifications and no reference: each period polls, which is posted, and reads the
+    // loopback capture, which allocates nothing.
+    switch_on(1);
+    const loopback_device speakers({48000, 2});
+    hosted_effect effect = start({.init = record::v2});
+    const auto play = [&](int periods) {
+        for (; periods > 0; --periods) {
+            speakers->play(samples(960, 0.1f));
+            effect.process(samples(960));
+        }
+    };
+    play(12);
+    const thread_activity before = effect.activity();
+    play(100);
+    EXPECT_GT(effect.activity().posted_commands, before.posted_commands);
+    EXPECT_EQ(effect.activity().allocations - before.allocations,
+              effect.activity().posted_commands - before.posted_commands);
 }
 
 }  // namespace

@@ -172,6 +172,19 @@ TEST_F(aecnr_libraries, slow_libraries_fall_back_from_accelerator_to_processor_t
     EXPECT_TRUE(runs(patient, accelerator));
 }
 
+// The watchdog times only the libraries of the newer interface.
+TEST_F(aecnr_libraries, a_slow_library_of_the_older_interface_is_not_replaced) {
+    library_control& processor = add_media_library(L"VXAR3005.dll");
+    add_media_library(L"VXAR3006.dll");
+    processor.on_process_int16 = [](void*, const auto&) { WaitForSingleObject(GetCurrentProcess(), 1); };
+    switch_on(0x10010);
+    tune({{a(9975), 0}, {a(9974), 0}, {a(9999), 8}});
+    hosted_effect effect = start();
+    effect.warm_up(20);
+    EXPECT_TRUE(runs(effect, processor));
+    EXPECT_EQ(log.count("UL Processing time"), 0u);
+}
+
 TEST_F(aecnr_libraries, the_accelerator_is_probed_until_it_fails_but_not_under_a_model_that_uses_it) {
     const basic_stand_in<gna_control> gna(L"gna_library.dll", library / "gna.dll");
     add_comp_library(L"VXAR3007.dll");
