@@ -197,9 +197,13 @@ TEST_F(effect_frame, only_a_missing_work_queue_fails_initialisation) {
     EXPECT_EQ(log.take(), (lines{"[qel][err] fail to get RT queue service\n", "[qel][err] fail to get RT queue ID"}));
 
     device.services->queue_result = S_OK;
+    for (const CLSID& clsid : effect_id::all) hosted_effect(library, clsid, device).initialize();
+    EXPECT_EQ(device.services->milestones,
+              (std::vector<std::wstring>{L"initialize done\n", L"initialize done", L"initialize done\n",
+                                         L"initialize done", L"initialize done\n"}));
     tune({{a(9999), 2}});
     hosted_effect(library, effect_id::downlink, device).initialize();
-    EXPECT_EQ(device.services->milestones, std::vector<std::wstring>{L"initialize done\n"});
+    log.take();
     device.services->offers_logging = false;
     device.audio_device->parts.clear();
     EXPECT_EQ(hosted_effect(library, effect_id::downlink, device).initialize(), S_OK);
