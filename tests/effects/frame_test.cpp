@@ -98,6 +98,23 @@ TEST_F(effect_frame, classes_differ_in_the_records_modes_and_devices_they_take) 
     }
 }
 
+TEST_F(effect_frame, the_oldest_record_brings_neither_settings_nor_a_device) {
+    tune({all_log_levels});
+    for (const CLSID& clsid : mode_effects) {
+        if (clsid == effect_id::echo_cancelling) continue;
+        hosted_effect effect(library, clsid, device);
+        ASSERT_EQ(effect.initialize(record::v1), S_OK);
+        APO_NOTIFICATION_DESCRIPTOR* descriptors = nullptr;
+        DWORD count = 0;
+        const auto listener = effect.as<IAudioProcessingObjectNotifications>();
+        EXPECT_EQ(listener->GetApoNotificationRegistrationInfo(&descriptors, &count), E_FAIL);
+        EXPECT_TRUE(descriptors == nullptr && count == 0);
+    }
+    // The log mask is still the one the library starts with.
+    effects_of(hosted_effect(library, effect_id::downlink, device));
+    EXPECT_EQ(log.count("GetEffectsList"), 0u);
+}
+
 TEST_F(effect_frame, each_class_tells_its_steps_in_its_own_words) {
     const std::string block_name(device.audio_device->id.begin(), device.audio_device->id.end());
     const struct {
@@ -180,9 +197,13 @@ TEST_F(effect_frame, only_a_missing_work_queue_fails_initialisation) {
     EXPECT_EQ(log.take(), (lines{"[qel][err] fail to get RT queue service\n", "[qel][err] fail to get RT queue ID"}));
 
     device.services->queue_result = S_OK;
+    for (const CLSID& clsid : effect_id::all) hosted_effect(library, clsid, device).initialize();
+    EXPECT_EQ(device.services->milestones,
+              (std::vector<std::wstring>{L"initialize done\n", L"initialize done", L"initialize done\n",
+                                         L"initialize done", L"initialize done\n"}));
     tune({{a(9999), 2}});
     hosted_effect(library, effect_id::downlink, device).initialize();
-    EXPECT_EQ(device.services->milestones, std::vector<std::wstring>{L"initialize done\n"});
+    log.take();
     device.services->offers_logging = false;
     device.audio_device->parts.clear();
     EXPECT_EQ(hosted_effect(library, effect_id::downlink, device).initialize(), S_OK);
@@ -341,6 +362,9 @@ TEST_F(effect_frame, periods_that_are_not_plain_audio_touch_only_what_they_shoul
         result = effect.call(input, {.in_place = true});
         EXPECT_EQ(result.frames, clsid == effect_id::preprocess ? 480u : 0u);
         EXPECT_TRUE(result.flags == BUFFER_VALID && same_samples(result.output, input));
+        result = effect.call(input, {.flags = BUFFER_SILENT, .in_place = true});
+        EXPECT_TRUE(result.frames == 480 && result.flags == BUFFER_SILENT);
+        EXPECT_TRUE(same_samples(result.output, clsid == effect_id::preprocess ? input : zeros));
 
         for (const APO_BUFFER_FLAGS flags : {BUFFER_VALID, BUFFER_SILENT})
             EXPECT_TRUE(untouched(effect.call(input, {.flags = flags, .has_output = false})));
