@@ -65,22 +65,31 @@ TEST_F(capture_16k, periods_of_10_ms_start_with_silence_and_one_short_period_and
 TEST_F(capture_16k, variant_and_selector_choose_the_file_and_its_gains) {
     tune({{b(12), bits(1.5f)}, {b(13), bits(2.5f)}, {b(14), bits(3.5f)}, {b(20), bits(4.5f)}});
     write_custom("qelparam.json", R"({"speech": {"ul_aec_nr": {"11": {"def": 9}}}})");
+    const GUID speech = AUDIO_SIGNALPROCESSINGMODE_SPEECH;
     const struct {
+        GUID mode;
         uint32_t variant, selector;
         const wchar_t* file_name;
         bool takes_volume_gain;
-    } cases[] = {{0, 0, L"VXDR3001.dll", false},
-                 {0, 1, L"VXFR3001.dll", true},
-                 {1, 1, L"VXDR3002.dll", false},
-                 {1, 2, L"VXFR3003.dll", true}};
+    } cases[] = {{speech, 0, 0, L"VXDR3001.dll", false},
+                 {speech, 0, 1, L"VXFR3001.dll", true},
+                 {speech, 1, 1, L"VXDR3002.dll", false},
+                 {speech, 1, 2, L"VXFR3003.dll", true},
+                 // Outside speech mode the selector and the gains are not read, and the gains go out as 0.
+                 {AUDIO_SIGNALPROCESSINGMODE_COMMUNICATIONS, 0, 1, L"VXDR3001.dll", false}};
+    std::map<std::wstring, library_control*> files;
     for (const auto& chosen : cases) {
         tune({{b(7), chosen.variant}, {a(9993), chosen.selector}});
-        library_control& speech = add_media_library(chosen.file_name);
-        const hosted_effect effect = start({.mode = AUDIO_SIGNALPROCESSINGMODE_SPEECH});
-        EXPECT_EQ(speech.live_instances, 1);
-        EXPECT_EQ(speech.parameters.get("speex_near_end_input_gain"), 1.5);
-        EXPECT_EQ(speech.parameters.get("gc_digital_gain_dB"), chosen.takes_volume_gain ? 4.5 : 9);
-        EXPECT_EQ(speech.parameters.get("ainr2_input_gain") == 2.5 && speech.parameters.get("ainr2_output_gain") == 3.5,
+        library_control*& added = files[chosen.file_name];
+        if (!added) added = &add_media_library(chosen.file_name);
+        library_control& library_file = *added;
+        const hosted_effect effect = start({.mode = chosen.mode});
+        const bool reads_gains = chosen.mode == speech;
+        EXPECT_EQ(library_file.live_instances, 1);
+        EXPECT_EQ(library_file.parameters.get("speex_near_end_input_gain"), reads_gains ? 1.5 : 0);
+        EXPECT_EQ(library_file.parameters.get("gc_digital_gain_dB"), chosen.takes_volume_gain ? 4.5 : 9);
+        EXPECT_EQ(library_file.parameters.get("ainr2_input_gain") == (reads_gains ? 2.5 : 0) &&
+                      library_file.parameters.get("ainr2_output_gain") == (reads_gains ? 3.5 : 0),
                   !chosen.takes_volume_gain);
     }
 }

@@ -119,6 +119,7 @@ void qel_apo_kdmfx::choose_speech_library() {
 
 // The real-time path
 
+// The bypass dump holds the periods as they come, so its header takes the locked stream, set up or not.
 QEL_RT_CODE void qel_apo_kdmfx::begin_period(const period&) {
     if (dump_enabled_ && !recorders_) recorders_.emplace(local_time_stamp(), stream().format);
 }

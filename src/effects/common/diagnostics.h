@@ -67,6 +67,7 @@ public:
 private:
     time_list_profiler profiler_;
     profiling_record record_;
+    // The first call has none before it, so its gap counts from the making of the list, not from the clock's start.
     uint64_t entry_time_ns_ = monotonic_ns();
 };
 

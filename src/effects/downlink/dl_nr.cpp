@@ -88,6 +88,7 @@ void qel_apo_mfx_dl_nr::handle_async_command(uint32_t command) {
 QEL_RT_CODE void qel_apo_mfx_dl_nr::begin_period(const period&) {
     if (profiling_enabled_ && !profilers_) profilers_.emplace(instance_stamp_);
     if (profilers_) profilers_->call_profiler.enter();
+    // The dumps hold the periods as they come, so their headers take the locked stream, set up or not.
     if (dump_enabled_) recorders_.make_once(instance_stamp_, stream().format);
 }
 
