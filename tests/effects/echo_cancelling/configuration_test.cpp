@@ -54,6 +54,7 @@ TEST_F(aecnr_configuration, there_is_one_auxiliary_input_and_a_failed_call_chang
     APO_CONNECTION_DESCRIPTOR connection{{}, 0, 480, stereo.Get(), 0};
     EXPECT_EQ(auxiliary->AddAuxiliaryInput(1, 88, nullptr, &connection), E_INVALIDARG);
     EXPECT_EQ(effect.add_reference({48000, 2}, 1), S_OK);
+    EXPECT_TRUE(logged("[qel][info] AddAuxiliaryInput"));
     EXPECT_TRUE(logged("[qel][info] AEC ref data from pre-volume"));
     EXPECT_EQ(effect.add_reference({48000, 2}, 2), APOERR_NUM_CONNECTIONS_INVALID);
     EXPECT_EQ(auxiliary->RemoveAuxiliaryInput(2), APOERR_INVALID_INPUTID);
