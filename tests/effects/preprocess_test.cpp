@@ -50,6 +50,19 @@ TEST_F(preprocess, output_equals_the_built_ins_whatever_the_length_of_the_period
     }
 }
 
+TEST_F(preprocess, warns_in_the_same_words_whichever_parameter_file_is_missing_or_broken) {
+    tune({processing_on, {a(9999), 2}});
+    std::filesystem::remove(library / "qelparam.json");
+    write_file(library / "qelparam_eq.json", R"({"mic 1": )");
+    write_custom("qelparam_eq.json", "{");
+    hosted_effect effect = start();
+    EXPECT_EQ(log.take(),
+              (lines{"[qel][warn] no build-in EQ parameter found\n", "[qel][warn] no custom EQ parameter found\n"}));
+    effect.process(std::span(stereo).first(960));
+    EXPECT_EQ(log.take(),
+              (lines{"[qel][warn] fail to parse EQ parameter\n", "[qel][warn] fail to parse custom EQ parameter\n"}));
+}
+
 TEST_F(preprocess, the_gain_is_fixed_or_follows_the_volume_as_the_properties_and_the_file_say) {
     const property follows{a(9994), 1};
     const struct {
