@@ -105,6 +105,18 @@ TEST_F(preprocess, the_equaliser_goes_on_alone_when_the_gain_control_is_switched
     EXPECT_TRUE(same_samples(effect.run(stereo), stereo));
 }
 
+// Initialize takes the switch as it is; a change of it counts only where the microphones are tuned.
+TEST_F(preprocess, a_change_lets_the_gain_follow_the_volume_only_outside_speech_mode) {
+    tune({processing_on, {a(9994), 1}});
+    for (const GUID& mode : {AUDIO_SIGNALPROCESSINGMODE_DEFAULT, AUDIO_SIGNALPROCESSINGMODE_SPEECH}) {
+        hosted_effect effect = start({.mode = mode});
+        device.set_volume(-10);
+        EXPECT_NEAR(gains_db(effect)[0], -10.0, 0.05);
+        device.change(store::user, {a(9994), 1});
+        EXPECT_NEAR(gains_db(effect)[0], mode == AUDIO_SIGNALPROCESSINGMODE_SPEECH ? 0.0 : -10.0, 0.05);
+    }
+}
+
 TEST_F(preprocess, the_chain_stays_off_under_the_older_records) {
     tune({processing_on, {b(42), bits(6.0f)}});
     for (const record init : {record::v1, record::v2})
