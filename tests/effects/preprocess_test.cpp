@@ -50,6 +50,19 @@ TEST_F(preprocess, output_equals_the_built_ins_whatever_the_length_of_the_period
     }
 }
 
+TEST_F(preprocess, warns_in_the_same_words_whichever_parameter_file_is_missing_or_broken) {
+    tune({processing_on, {a(9999), 2}});
+    std::filesystem::remove(library / "qelparam.json");
+    write_file(library / "qelparam_eq.json", R"({"mic 1": )");
+    write_custom("qelparam_eq.json", "{");
+    hosted_effect effect = start();
+    EXPECT_EQ(log.take(),
+              (lines{"[qel][warn] no build-in EQ parameter found\n", "[qel][warn] no custom EQ parameter found\n"}));
+    effect.process(std::span(stereo).first(960));
+    EXPECT_EQ(log.take(),
+              (lines{"[qel][warn] fail to parse EQ parameter\n", "[qel][warn] fail to parse custom EQ parameter\n"}));
+}
+
 TEST_F(preprocess, the_gain_is_fixed_or_follows_the_volume_as_the_properties_and_the_file_say) {
     const property follows{a(9994), 1};
     const struct {
@@ -90,6 +103,18 @@ TEST_F(preprocess, the_equaliser_goes_on_alone_when_the_gain_control_is_switched
     EXPECT_NEAR(gains_db(effect)[1], 6.0, 0.05);
     device.disable_effects(true);
     EXPECT_TRUE(same_samples(effect.run(stereo), stereo));
+}
+
+// Initialize takes the switch as it is; a change of it counts only where the microphones are tuned.
+TEST_F(preprocess, a_change_lets_the_gain_follow_the_volume_only_outside_speech_mode) {
+    tune({processing_on, {a(9994), 1}});
+    for (const GUID& mode : {AUDIO_SIGNALPROCESSINGMODE_DEFAULT, AUDIO_SIGNALPROCESSINGMODE_SPEECH}) {
+        hosted_effect effect = start({.mode = mode});
+        device.set_volume(-10);
+        EXPECT_NEAR(gains_db(effect)[0], -10.0, 0.05);
+        device.change(store::user, {a(9994), 1});
+        EXPECT_NEAR(gains_db(effect)[0], mode == AUDIO_SIGNALPROCESSINGMODE_SPEECH ? 0.0 : -10.0, 0.05);
+    }
 }
 
 TEST_F(preprocess, the_chain_stays_off_under_the_older_records) {
