@@ -158,6 +158,7 @@ TEST_F(aecnr_libraries, initialize_takes_what_is_in_range_and_polls_come_at_most
     }
 
     const loopback_device speakers({48000, 2});
+    const still_system_clock clock;
     switch_on();
     hosted_effect older = start({.init = record::v2});
     EXPECT_TRUE(runs(older, *libraries[uplink]));
