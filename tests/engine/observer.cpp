@@ -20,6 +20,7 @@ slim_mutex blocks_lock;
 std::set<void*> live_blocks;
 
 std::atomic<int64_t> clock_offset;
+std::atomic<int64_t> still_time;  // 0 while the clock runs.
 
 thread_local kept_back_work* kept_back = nullptr;
 
@@ -87,9 +88,15 @@ BOOL WINAPI observed_sleep(CONDITION_VARIABLE* worker, SRWLOCK* lock, DWORD, ULO
     return TRUE;
 }
 
+int64_t system_time() {
+    FILETIME now;
+    GetSystemTimePreciseAsFileTime(&now);
+    return std::bit_cast<int64_t>(now);
+}
+
 void WINAPI observed_clock(FILETIME* time) {
-    GetSystemTimePreciseAsFileTime(time);
-    *time = std::bit_cast<FILETIME>(std::bit_cast<int64_t>(*time) + clock_offset);
+    const int64_t still = still_time;
+    *time = std::bit_cast<FILETIME>((still ? still : system_time()) + clock_offset);
 }
 
 template <class T>
@@ -172,6 +179,14 @@ void wait_until_resting(const void* worker) {
 
 void shift_system_clock(int64_t units_of_100ns) {
     clock_offset += units_of_100ns;
+}
+
+still_system_clock::still_system_clock() {
+    still_time = system_time();
+}
+
+still_system_clock::~still_system_clock() {
+    still_time = 0;
 }
 
 }  // namespace qel::engine

@@ -46,4 +46,12 @@ void wait_until_resting(const void* worker);
 // Moves the system clock as the library sees it.
 void shift_system_clock(int64_t units_of_100ns);
 
+// While it lives, the system clock as the library sees it moves only when shifted, however long the test takes.
+class still_system_clock {
+public:
+    still_system_clock();
+    still_system_clock(const still_system_clock&) = delete;
+    ~still_system_clock();
+};
+
 }  // namespace qel::engine

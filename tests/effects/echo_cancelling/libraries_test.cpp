@@ -68,6 +68,45 @@ TEST_F(aecnr_libraries, a_library_gets_its_file_section_the_level_and_the_gain_a
     EXPECT_EQ(canceller.parameters.get("gc_digital_gain_dB"), -17);
 }
 
+TEST_F(aecnr_libraries, the_speech_library_gets_the_gains_that_its_choice_takes) {
+    tune({processing_on, {b(9), bits(1.5f)}, {b(10), bits(2.5f)}, {b(11), bits(3.5f)}, {b(19), bits(4.5f)}});
+    write_custom("qelparam.json", R"({"speech": {"ul_aec_nr": {"100": {"def": 9}}}})");
+    const struct {
+        uint32_t variant, selector;
+        const wchar_t* file_name;
+        bool takes_volume_gain;
+    } cases[] = {{0, 1, L"VXFR3001.dll", true}, {0, 2, L"VXDR3001.dll", true}, {1, 0, L"VXDR3002.dll", false}};
+    for (const auto& chosen : cases) {
+        tune({{b(7), chosen.variant}, {a(9993), chosen.selector}});
+        library_control& speech = add_media_library(chosen.file_name);
+        start({.format = {16000, 2}, .mode = speech_mode}).warm_up(2);
+        EXPECT_EQ(speech.process_calls, 1);
+        EXPECT_EQ(speech.parameters.get("aec_enable"), 9);
+        EXPECT_EQ(speech.parameters.get("speex_near_end_input_gain"), 1.5);
+        EXPECT_EQ(speech.parameters.get("gc_digital_gain_dB").has_value(), chosen.takes_volume_gain);
+        EXPECT_EQ(speech.parameters.get("ainr2_input_gain") == 2.5 && speech.parameters.get("ainr2_output_gain") == 3.5,
+                  !chosen.takes_volume_gain);
+        EXPECT_FALSE(speech.parameters.get("ainr2_suppress_level_knob"));
+    }
+}
+
+TEST_F(aecnr_libraries, the_48_khz_libraries_get_their_own_sections_and_the_gain_but_not_the_level) {
+    library_control &talk_analysis = add_comp_library(L"VXPR3000.dll"), &canceller = add_comp_library(L"VXSR3000.dll");
+    switch_on(~0u);
+    tune({{b(58), 3}, {b(42), bits(2.0f)}});
+    write_custom("qelparam.json",
+                 R"({"default": {"ul_aec_nr": {"100": {"def": 7, "type": "INT"}},
+                                  "ul_talk_analysis": {"100": {"def": 3, "type": "INT"}}}})");
+    start().warm_up(2);
+    EXPECT_EQ(talk_analysis.parameters.get("aec_enable"), 3);
+    EXPECT_EQ(canceller.parameters.get("aec_enable"), 7);
+    for (library_control* library : {&talk_analysis, &canceller}) {
+        EXPECT_EQ(library->process_calls, 1);
+        EXPECT_EQ(library->parameters.get("gc_digital_gain_dB"), 2);
+        EXPECT_FALSE(library->parameters.get("ainr2_suppress_level_knob"));
+    }
+}
+
 TEST_F(aecnr_libraries, switches_choose_the_library_that_runs_by_notification_or_by_poll) {
     const library_control* const libraries[] = {&add_media_library(L"VXAR3001.dll"),
                                                 &add_media_library(L"VXMR3001.dll"), &add_comp_library(L"VXPR3000.dll"),
@@ -119,6 +158,7 @@ TEST_F(aecnr_libraries, initialize_takes_what_is_in_range_and_polls_come_at_most
     }
 
     const loopback_device speakers({48000, 2});
+    const still_system_clock clock;
     switch_on();
     hosted_effect older = start({.init = record::v2});
     EXPECT_TRUE(runs(older, *libraries[uplink]));
