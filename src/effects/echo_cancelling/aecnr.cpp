@@ -268,6 +268,8 @@ QEL_RT_CODE uint32_t qel_apo_mfx_aecnr::handle_period(const period& audio) {
     return audio.frames;
 }
 
+// The microphones come from the source, through the chain, then to the block pipeline or the noise stage; until the
+// libraries are ready, only to the noise stage. Between the two, the period's decision and its upkeep.
 QEL_RT_CODE uint32_t qel_apo_mfx_aecnr::process(const period& audio) {
     if (mode_index_ == processing_mode::raw || !stages_take(audio)) {
         parts_.listener.record_microphones(audio.input);
