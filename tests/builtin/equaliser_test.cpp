@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <numeric>
 #include <random>
@@ -196,9 +197,11 @@ TEST(equaliser, reports_a_failed_allocation_and_a_second_release) {
     EXPECT_EQ(dealloc(nullptr), 2);
 }
 
-TEST(equaliser, declares_one_channel_in_and_one_out) {
+TEST(equaliser, identifies_itself_and_declares_one_channel_in_and_one_out) {
     qel_dll_information about{};
     ASSERT_EQ(qel_builtin_eq::qel_builtin_eq_get_info(&about), 0);
+    EXPECT_EQ(std::to_array(about.identification),
+              (std::array<uint32_t, 12>{4, 0, 0x20241029, 7, 19, 3, 0xABCD, 0, 0, 0, 0, 0}));
     EXPECT_EQ(std::tuple(about.input_channels, about.reference_channels, about.output_channels), std::tuple(1, 0, 1));
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <numeric>
 
@@ -163,9 +164,11 @@ TEST(gain_control, numbers_its_instances_and_guards_their_lifetime) {
     EXPECT_EQ(library.dealloc(nullptr), 2);
 }
 
-TEST(gain_control, declares_one_channel_in_and_one_out) {
+TEST(gain_control, identifies_itself_and_declares_one_channel_in_and_one_out) {
     qel_dll_information about{};
     ASSERT_EQ(qel_builtin_gc::qel_get_dll_information(&about), 0);
+    EXPECT_EQ(std::to_array(about.identification),
+              (std::array<uint32_t, 12>{4, 0xFFFFFFFF, 0x20241029, 7, 19, 2, 0x704B9841, 1, 24, 16, 14, 5}));
     EXPECT_EQ(std::tuple(about.input_channels, about.reference_channels, about.output_channels), std::tuple(1, 0, 1));
 }
 

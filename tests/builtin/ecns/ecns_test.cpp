@@ -124,6 +124,19 @@ TEST(ecns, unsupported_rate_gives_silence) {
     EXPECT_EQ(process_in_blocks(instance, signal, 480), samples(signal.size()));
 }
 
+// Neither the suppressor's clock nor the detector's moves on, so the start-up attenuation is still all to come.
+TEST(ecns, unsupported_rate_leaves_the_instance_as_it_was) {
+    suppressor instance(16000, never_voice);
+    const samples loud(480, 20000);
+    samples output(480);
+    qel_media_buffer input_buffer = buffer_over(loud, 32000), output_buffer = buffer_over(output, 32000);
+    for (int block = 0; block < 250; ++block) {
+        ASSERT_EQ(library::qel_media_intf_process(&input_buffer, nullptr, &output_buffer, instance.handle()), 0);
+    }
+    const samples signal = check_signal(16000);
+    EXPECT_TRUE(instance.run(signal) == suppressor(16000, never_voice).run(signal));
+}
+
 TEST(ecns, parameters_have_their_defaults_and_are_stored_apart) {
     const std::pair<const char*, float> defaults[] = {{"ltnr_floor", 3280},
                                                       {"ltnr_pp_cnt_thd", 50},
@@ -206,10 +219,12 @@ TEST(ecns, only_creating_an_instance_needs_memory) {
     }
 }
 
-TEST(ecns, declares_one_input_and_one_output) {
+TEST(ecns, identifies_itself_and_declares_one_input_and_one_output) {
     qel_dll_information information{};
     EXPECT_EQ(library::qel_get_dll_information(nullptr), 2);
     EXPECT_EQ(library::qel_get_dll_information(&information), 0);
+    EXPECT_EQ(std::to_array(information.identification),
+              (std::array<uint32_t, 12>{4, 0x45000001, 0x20210609, 20000, 11000, 9, 0x4298c706, 1, 24, 16, 15, 5}));
     EXPECT_EQ(information.input_channels, 1u);
     EXPECT_EQ(information.reference_channels, 0u);
     EXPECT_EQ(information.output_channels, 1u);
