@@ -97,7 +97,8 @@ TEST_F(interface_2, sends_the_members_of_a_section_in_the_type_that_they_state) 
     qel_signal_processing_v2(desc).set_params_from_json(json(R"({
         "11": {"def": 3.5, "type": "float"}, "12": {"def": 3.5, "type": "Int"},
         "13": {"def": 1, "type": "DOUBLE"}, "14": {"def": 1},
-        "15": {"def": 1, "type": []}, "16": {"def": 3e9, "type": "INT"}, "17": {"def": {}, "type": "FLOAT"}})"));
+        "15": {"def": 1, "type": []}, "16": {"def": 3e9, "type": "INT"}, "17": {"def": {}, "type": "FLOAT"},
+        "18": null})"));
     EXPECT_EQ(received, (settings{{"gc_digital_gain_dB", 3.5}, {"hpf_band", 3}}));
     EXPECT_EQ(log.take(), (lines{"[qel][warn] skip parameter pre_drc_thd_db: unusable \"type\"\n",
                                  "[qel][warn] skip parameter ai_device: unusable \"def\"\n",
