@@ -38,7 +38,8 @@ std::vector<file_parameter> parameters_of(const Json::Value& section, const id_d
     for (const std::string& id : section.getMemberNames()) {
         const char* const name = dictionary.find(id);
         if (!name) continue;
-        if (section[id].isObject()) {
+        // A null member reads as one without "def" or "type".
+        if (section[id].isObject() || section[id].isNull()) {
             parameters.emplace_back(name, section[id]);
         } else {
             qel_log(log_level::warn, "skip parameter %s: not an object\n", name);

@@ -48,15 +48,7 @@ std::optional<qel_param_entry> entry_of(const file_parameter& parameter) {
 qel_signal_processing_v2::qel_signal_processing_v2(const qel_lib_desc& desc)
     : qel_signal_processing_intf(wrapper_kind::interface_2, desc.file_name) {
     qel_comp_info info{};
-    try {
-        if (take_exports() && take_info(info) && make_groups(info)) {
-            make_memory(info);
-            make_instance();
-        }
-    } catch (const std::exception&) {
-        // The sizes are the library's, and may be beyond what can be had.
-        qel_log(log_level::err, L"Buffer bad_alloc for lib: %ls\n", file_name().c_str());
-    }
+    if (take_exports() && take_info(info) && make_groups(info) && make_memory(info)) make_instance();
 }
 
 qel_signal_processing_v2::~qel_signal_processing_v2() {
@@ -85,9 +77,13 @@ bool qel_signal_processing_v2::take_info(qel_comp_info& info) {
     return false;
 }
 
-bool qel_signal_processing_v2::make_groups(const qel_comp_info& info) {
+// The sizes of the blocks and of the memory are the library's, and may be beyond what can be had. Only the memory's
+// are reported.
+bool qel_signal_processing_v2::make_groups(const qel_comp_info& info) try {
     return add_groups(inputs_, info.inputs, info.input_count) &&
            add_groups(outputs_, info.outputs, info.output_count) && has_channels(input_) && has_channels(output_);
+} catch (const std::exception&) {
+    return false;
 }
 
 bool qel_signal_processing_v2::add_groups(data_groups& list, const qel_comp_data_desc* descs, uint32_t count) {
@@ -120,11 +116,15 @@ bool qel_signal_processing_v2::has_channels(const role& group) const {
     return false;
 }
 
-void qel_signal_processing_v2::make_memory(const qel_comp_info& info) {
+bool qel_signal_processing_v2::make_memory(const qel_comp_info& info) try {
     for (size_t i = 0; i < memory_.size(); ++i) {
         memory_[i].resize(info.memory_size[i]);
         context_.memory[i] = memory_[i].empty() ? nullptr : memory_[i].data();
     }
+    return true;
+} catch (const std::exception&) {
+    qel_log(log_level::err, L"Buffer bad_alloc for lib: %ls\n", file_name().c_str());
+    return false;
 }
 
 void qel_signal_processing_v2::make_instance() {

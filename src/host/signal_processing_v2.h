@@ -69,7 +69,7 @@ private:
     bool add_groups(data_groups& list, const qel_comp_data_desc* descs, uint32_t count);
     role* role_named(const char* name);
     bool has_channels(const role& group) const;
-    void make_memory(const qel_comp_info& info);
+    bool make_memory(const qel_comp_info& info);
     void make_instance();
 
     bool holds_float_blocks(const role& group) const;

@@ -1,24 +1,26 @@
 #include "builtin/allocation_ban.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <new>
 
 namespace {
 
-bool banned = false;
+constexpr std::size_t nothing_refused = SIZE_MAX;
+std::size_t smallest_refused = nothing_refused;
 
 }  // namespace
 
-qel::test::allocation_ban::allocation_ban() {
-    banned = true;
+qel::test::allocation_ban::allocation_ban(std::size_t smallest) {
+    smallest_refused = smallest;
 }
 
 qel::test::allocation_ban::~allocation_ban() {
-    banned = false;
+    smallest_refused = nothing_refused;
 }
 
 void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-    return banned ? nullptr : std::malloc(size);
+    return size >= smallest_refused ? nullptr : std::malloc(size);
 }
 
 void* operator new(std::size_t size) {

@@ -1,11 +1,14 @@
-// Makes every allocation fail for as long as the object lives. The program must link allocation_ban.cpp.
+// Makes every allocation fail for as long as the object lives, or only those of at least a given size. The program
+// must link allocation_ban.cpp.
 #pragma once
+
+#include <cstddef>
 
 namespace qel::test {
 
 class allocation_ban {
 public:
-    allocation_ban();
+    explicit allocation_ban(size_t smallest_refused = 0);
     allocation_ban(const allocation_ban&) = delete;
     allocation_ban& operator=(const allocation_ban&) = delete;
     ~allocation_ban();

@@ -88,8 +88,10 @@ TEST_F(interface_1, sends_the_known_members_of_a_section_and_skips_those_of_the_
         "12": 4, "13": {"def": "loud"}, "14": null, "15": {"def": 1e300}, "2": {"def": -1}})"));
     wrapper.set_params_from_json(json("[1]"));
     wrapper.set_params_from_json({});
-    EXPECT_EQ(received, (settings{{"aec_enable", 0}, {"gc_digital_gain_dB", 2.5}, {"ainr2_weight_hp", -1}}));
-    EXPECT_EQ(log.take().size(), 5u);
+    EXPECT_EQ(
+        received,
+        (settings{{"aec_enable", 0}, {"gc_digital_gain_dB", 2.5}, {"pre_drc_enable", 0}, {"ainr2_weight_hp", -1}}));
+    EXPECT_EQ(log.take().size(), 4u);
 }
 
 TEST_F(interface_1, runs_the_built_in_libraries_without_a_file_unless_the_name_has_a_folder) {

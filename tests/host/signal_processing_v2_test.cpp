@@ -24,7 +24,7 @@ protected:
         wrapper.reset();
         EXPECT_FALSE(wrapper.get_param(entry) || wrapper.loaded() || wrapper.runnable()) << message;
         EXPECT_EQ(library.allocs + library.process_calls, 0);
-        EXPECT_EQ(log.take(), lines{"[qel][err] " + message + "\n"});
+        EXPECT_EQ(log.take(), message.empty() ? lines{} : lines{"[qel][err] " + message + "\n"});
     }
 
     library_control& library = install(L"comp_library.dll");
@@ -97,7 +97,8 @@ TEST_F(interface_2, sends_the_members_of_a_section_in_the_type_that_they_state) 
     qel_signal_processing_v2(desc).set_params_from_json(json(R"({
         "11": {"def": 3.5, "type": "float"}, "12": {"def": 3.5, "type": "Int"},
         "13": {"def": 1, "type": "DOUBLE"}, "14": {"def": 1},
-        "15": {"def": 1, "type": []}, "16": {"def": 3e9, "type": "INT"}, "17": {"def": {}, "type": "FLOAT"}})"));
+        "15": {"def": 1, "type": []}, "16": {"def": 3e9, "type": "INT"}, "17": {"def": {}, "type": "FLOAT"},
+        "18": null})"));
     EXPECT_EQ(received, (settings{{"gc_digital_gain_dB", 3.5}, {"hpf_band", 3}}));
     EXPECT_EQ(log.take(), (lines{"[qel][warn] skip parameter pre_drc_thd_db: unusable \"type\"\n",
                                  "[qel][warn] skip parameter ai_device: unusable \"def\"\n",
@@ -117,8 +118,14 @@ TEST_F(interface_2, tells_an_absent_library_from_one_that_lacks_an_export) {
 TEST_F(interface_2, never_calls_a_library_that_fails_to_start) {
     library.alloc_status = 5;
     expect_refusal("Failed to alloc for lib: lib.dll, ret: 5");
+    library.alloc_status = 0;
+    library.second_memory_size = 1 << 20;
+    {
+        const allocation_ban ban(library.second_memory_size);
+        expect_refusal("Buffer bad_alloc for lib: lib.dll");
+    }
     library.frame_length = library.sample_size = 0xFFFFFFFF;
-    expect_refusal("Buffer bad_alloc for lib: lib.dll");
+    expect_refusal("");  // Blocks beyond what can be had are refused without a word.
     library.info_status = 1;
     expect_refusal("Failed to get info for lib: lib.dll");
 }
