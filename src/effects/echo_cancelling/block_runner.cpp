@@ -16,21 +16,23 @@ std::array<std::span<Sample>, 7> dump_planes(const library_blocks<Sample>& block
 
 }  // namespace
 
+// A pass that has to stop short, to wait for its reference or because the queues moved on, writes none of its timings.
 QEL_RT_CODE void block_runner::run(const library_job& job, qel_signal_processing_intf& library) {
-    visit_blocks(library, [&](const auto& blocks) { process_frames(job, library, blocks); });
+    const bool finished =
+        visit_blocks(library, [&](const auto& blocks) { return process_frames(job, library, blocks); });
     time_list_profiler* const profiler = diagnostics_.apo_profiler();
-    if (profiler) profiler->write(lib_record_);
+    if (finished && profiler) profiler->write(lib_record_);
     lib_record_.lib_timings.clear();
 }
 
 template <class Sample>
-void block_runner::process_frames(const library_job& job, qel_signal_processing_intf& library,
+bool block_runner::process_frames(const library_job& job, qel_signal_processing_intf& library,
                                   const library_blocks<Sample>& blocks) {
     // The dump opens with the block that the library ran when it was loaded.
     if (diagnostics_.dumps() && !std::exchange(first_block_dumped_, true)) dump_block(blocks, library.sample_rate());
 
     for (uint32_t due = queues_.blocks_due(blocks.key, blocks.frames); due > 0; --due) {
-        if (job.registry->current().get() != &library || !queues_.take_block(blocks, job.generation)) return;
+        if (job.registry->current().get() != &library || !queues_.take_block(blocks, job.generation)) return false;
         const uint64_t start_ns = monotonic_ns();
         library.process();
         const uint64_t elapsed_ns = monotonic_ns() - start_ns;
@@ -40,6 +42,7 @@ void block_runner::process_frames(const library_job& job, qel_signal_processing_
         if (diagnostics_.dumps()) dump_block(blocks, library.sample_rate());
         queues_.put_block(blocks, job.generation);
     }
+    return true;
 }
 
 void block_runner::note_timing(const qel_signal_processing_intf& library, uint64_t elapsed_ns) {

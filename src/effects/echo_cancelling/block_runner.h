@@ -18,8 +18,9 @@ public:
     void run(const library_job& job, qel_signal_processing_intf& library);
 
 private:
+    // False when it stopped before the blocks that were due had all run.
     template <class Sample>
-    void process_frames(const library_job& job, qel_signal_processing_intf& library,
+    bool process_frames(const library_job& job, qel_signal_processing_intf& library,
                         const library_blocks<Sample>& blocks);
     void note_timing(const qel_signal_processing_intf& library, uint64_t elapsed_ns);
     void dump_block(const library_blocks<int16_t>& blocks, uint32_t sample_rate) const;

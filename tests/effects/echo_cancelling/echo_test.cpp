@@ -181,35 +181,43 @@ TEST_F(block_pipeline, reference_that_stops_starts_late_or_comes_in_bursts_does_
     }
 }
 
+// The reference scale applies only to 16-bit samples.
 TEST_F(block_pipeline, libraries_get_the_microphones_and_references_that_they_declare) {
-    library_control& canceller = add_media_library(L"VXAR3001.dll");
-    switch_on();
     tune({{b(0), 2}, {b(1), 9}, {b(21), bits(0.5f)}});
     const struct {
         uint32_t inputs, references, supplied_references;
         std::array<float, 3> input_levels;
-        std::array<float, 2> reference_levels;
-    } cases[] = {{3, 2, 2, {0.3f, 0.1f, 0.1f}, {0.2f, 1.0f}},
-                 {1, 1, 2, {0.3f}, {0.8f}},
-                 {2, 2, 1, {0.3f, 0.1f}, {0.2f, 0.2f}},
-                 {1, 0, 2, {0.3f}, {}}};
-    for (const auto& expected : cases) {
-        canceller.input_channels = expected.inputs;
-        canceller.reference_channels = expected.references;
-        heard_blocks<int16_t> heard(canceller);
-        hosted_effect effect = start({.format = {48000, 3}, .reference_channels = expected.supplied_references});
-        std::vector reference{samples(480, 0.1f), samples(480, 0.7f)};
-        reference.resize(expected.supplied_references);
-        samples output;
-        for (int n = 0; n < 20; ++n) {
-            effect.accept_reference(interleave(reference));
-            output = effect.process(interleave({samples(480, 0.1f), samples(480, 0.2f), samples(480, 0.3f)}));
+        std::array<float, 2> int16_reference_levels, float_reference_levels;
+    } cases[] = {{3, 2, 2, {0.3f, 0.1f, 0.1f}, {0.2f, 1.0f}, {0.1f, 0.7f}},
+                 {1, 1, 2, {0.3f}, {0.8f}, {0.4f}},
+                 {2, 2, 1, {0.3f, 0.1f}, {0.2f, 0.2f}, {0.1f, 0.1f}},
+                 {1, 0, 2, {0.3f}, {}, {}}};
+    const auto check = [&]<class Sample>(library_control& canceller, uint32_t library_flags, Sample full_scale) {
+        switch_on(library_flags);
+        for (const auto& expected : cases) {
+            canceller.input_channels = expected.inputs;
+            canceller.reference_channels = expected.references;
+            heard_blocks<Sample> heard(canceller);
+            hosted_effect effect = start({.format = {48000, 3}, .reference_channels = expected.supplied_references});
+            std::vector reference{samples(480, 0.1f), samples(480, 0.7f)};
+            reference.resize(expected.supplied_references);
+            samples output;
+            for (int n = 0; n < 20; ++n) {
+                effect.accept_reference(interleave(reference));
+                output = effect.process(interleave({samples(480, 0.1f), samples(480, 0.2f), samples(480, 0.3f)}));
+            }
+            const auto last = [&](const std::vector<Sample>& heard_samples) {
+                return heard_samples.empty() ? 0.0 : heard_samples.back() / double(full_scale);
+            };
+            const auto& reference_levels =
+                std::is_same_v<Sample, float> ? expected.float_reference_levels : expected.int16_reference_levels;
+            for (size_t c = 0; c < 3; ++c) EXPECT_NEAR(last(heard.inputs[c]), expected.input_levels[c], 0.001);
+            for (size_t c = 0; c < 2; ++c) EXPECT_NEAR(last(heard.references[c]), reference_levels[c], 0.001);
+            for (const float sample : output) ASSERT_NEAR(sample, 0.3f, 0.001);
         }
-        for (size_t c = 0; c < 3; ++c) EXPECT_NEAR(heard.inputs[c].back() / 32767.0, expected.input_levels[c], 0.001);
-        for (size_t c = 0; c < 2; ++c)
-            EXPECT_NEAR(heard.references[c].back() / 32767.0, expected.reference_levels[c], 0.001);
-        for (const float sample : output) ASSERT_NEAR(sample, 0.3f, 0.001);
-    }
+    };
+    check(add_media_library(L"VXAR3001.dll"), 1, int16_t{32767});
+    check(add_comp_library(L"VXAR3005.dll"), 0x10000, 1.0f);
 }
 
 TEST_F(block_pipeline, a_reference_that_is_flagged_silent_is_silence_whatever_its_buffer_holds) {

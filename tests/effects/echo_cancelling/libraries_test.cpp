@@ -313,5 +313,36 @@ TEST_F(aecnr_libraries, dumps_and_timing_lists_follow_the_audio) {
                            "total process count: " + std::to_string(heard.inputs[0].size() / 256 - 1) + ','));
 }
 
+// Periods of 30 ms, and a reference that keeps up or brings only 20 ms a period: then most passes stop to wait for it.
+TEST_F(aecnr_libraries, a_pass_that_stops_to_wait_for_the_reference_lists_none_of_its_calls) {
+    library_control& canceller = add_media_library(L"VXAR3001.dll");
+    switch_on();
+    tune({timing_on});
+    for (const bool reference_keeps_up : {true, false}) {
+        const diagnostics_folder folder;
+        const int calls_before = canceller.process_calls;
+        {
+            hosted_effect effect = start({.max_frames = 1440, .reference_channels = 1});
+            run_in(effect, 1);
+            for (int n = 0; n < 40; ++n) {
+                effect.accept_reference(samples(reference_keeps_up ? 1440 : 960, 0.1f));
+                effect.process(samples(2 * 1440));
+            }
+        }
+        // Less the call that the library made when it was loaded.
+        const int calls = canceller.process_calls - calls_before - 1;
+        const std::string list = read_file(folder["_ul_apo_profiling.txt"]);
+        const size_t count_at = list.find("total process count: ");
+        ASSERT_NE(count_at, list.npos);
+        const int listed = std::stoi(list.substr(count_at + 21));
+        if (reference_keeps_up) {
+            EXPECT_EQ(listed, calls);
+        } else {
+            EXPECT_LT(listed, calls - 10);
+            EXPECT_GT(listed, 0);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace qel::test
