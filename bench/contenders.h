@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "harness.h"
+#include "bench/harness.h"
 
 namespace qel::bench {
 

@@ -2,12 +2,12 @@
 
 #include <deque>
 
+#include "bench/harness.h"
 #include "builtin/ecns/ecns.h"
 #include "builtin/eq_driver.h"
 #include "builtin/gain_control/gain_control.h"
 #include "call/signals.h"
 #include "engine/hosted_effect.h"
-#include "harness.h"
 
 namespace qel::bench {
 namespace {

@@ -1,7 +1,7 @@
 // The equaliser with eight active bands, against the plain cascade and on silence.
+#include "bench/contenders.h"
 #include "builtin/eq_driver.h"
 #include "builtin/plain_equaliser.h"
-#include "contenders.h"
 
 using namespace qel;
 using enum eq::filter_type;

@@ -1,8 +1,8 @@
 // The gain control with its compressor on, against the plain form and on silence.
+#include "bench/contenders.h"
 #include "builtin/gain_control/gain_control.h"
 #include "builtin/media_driver.h"
 #include "builtin/plain_gain_control.h"
-#include "contenders.h"
 
 using namespace qel;
 

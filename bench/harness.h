@@ -1,4 +1,5 @@
 // What the benchmark programs share. Each has its own main, and is run by scripts/bench in the folder of the speech.
+// Everything runs on the program's one thread.
 #pragma once
 
 #include <cstdint>

@@ -3,12 +3,12 @@
 #include <list>
 #include <optional>
 
+#include "bench/contenders.h"
+#include "bench/other_suppressors.h"
 #include "builtin/ecns/ecns.h"
 #include "builtin/ecns/instance.h"
 #include "builtin/media_driver.h"
 #include "builtin/plain_path.h"
-#include "contenders.h"
-#include "other_suppressors.h"
 
 using namespace qel;
 

@@ -1,4 +1,4 @@
-#include "other_suppressors.h"
+#include "bench/other_suppressors.h"
 
 #include <speex/speex_preprocess.h>
 #include <webrtc/modules/audio_processing/include/audio_processing.h>

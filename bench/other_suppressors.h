@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "harness.h"
+#include "bench/harness.h"
 
 namespace qel::bench {
 

@@ -1,5 +1,6 @@
 // What the audio engine and its processing objects say to each other: the interfaces, records and constants that
-// MinGW-w64 lacks, declared so that they are binary-compatible with Windows. The names are Windows' own.
+// MinGW-w64 lacks, declared so that they are binary-compatible with Windows. The names are Windows' own. Declarations
+// only: the classes that implement them say which threads call them.
 #pragma once
 
 #include <windows.h>

@@ -2,7 +2,8 @@
 //
 // The C++ run time inside a DLL needs a little of POSIX threads: for the guards of local statics, the locale and the
 // state of exceptions. MinGW's own implementation of that keeps four handles, a thread-local slot and some memory for
-// good, at every load. These few functions take its place. They are not for our own code, which has platform/locks.h.
+// good, at every load. These few functions take its place. They are not for this library's own code, which has
+// platform/locks.h.
 
 #include <pthread.h>
 #include <windows.h>

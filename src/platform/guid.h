@@ -1,4 +1,4 @@
-// GUIDs written as they are printed, and checked when they are compiled.
+// GUIDs written as they are printed, and checked when they are compiled. Constants; any thread.
 #pragma once
 
 #include <windows.h>

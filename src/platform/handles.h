@@ -1,4 +1,4 @@
-// Owners of what Windows hands out.
+// Owners of what Windows hands out. Each owner is guarded by whoever holds it.
 #pragma once
 
 #include <objbase.h>

@@ -1,4 +1,5 @@
-// Stream formats, and the media type through which one is proposed to the audio engine.
+// Stream formats, and the media type through which one is proposed to the audio engine. Any thread: a media type never
+// changes once it is made.
 #pragma once
 
 #include <cstdint>

@@ -1,4 +1,4 @@
-// The folder of this library, and the loading of the libraries beside it.
+// The folder of this library, and the loading of the libraries beside it. Any thread.
 #pragma once
 
 #include <string>

@@ -8,7 +8,7 @@
 namespace qel {
 namespace {
 
-// A thread cannot report its own end, since it would still be running our code afterwards; its handle can.
+// A thread cannot report its own end, since it would still be running this library's code afterwards; its handle can.
 slim_mutex detached_lock;
 std::vector<unique_handle> detached_threads;
 

@@ -1,5 +1,6 @@
 // An array of zeros that takes up memory only where it has been touched. The C library's calloc does not promise
-// that everywhere, so on Windows the pages come straight from the system.
+// that everywhere, so on Windows the pages come straight from the system. It does no locking of its own: its owner
+// guards it.
 #pragma once
 
 #include <cstdlib>

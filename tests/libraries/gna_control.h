@@ -1,5 +1,6 @@
 // The record through which a test steers and observes the stand-in for the accelerator's library, which exports it as
-// "test_library_control".
+// "test_library_control". Set the plain members before the library is in use; the counters may be touched from any
+// thread.
 #pragma once
 
 #include <atomic>

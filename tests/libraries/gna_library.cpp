@@ -1,6 +1,6 @@
 // Stands in for gna.dll, as far as the accelerator probe uses it.
 
-#include "gna_control.h"
+#include "libraries/gna_control.h"
 
 #define EXPORTED __declspec(dllexport)
 

@@ -1,4 +1,5 @@
-// What the three stand-in libraries share: one instance's behaviour, apart from the C interface around it.
+// What the three stand-in libraries share: one instance's behaviour, apart from the C interface around it. Any thread
+// may call an instance; calls that overlap on one instance are counted, not prevented.
 #pragma once
 
 #include <algorithm>

@@ -1,5 +1,5 @@
 // Puts a stand-in library in place under a name of the test's choosing, and keeps it loaded, so that the host finds
-// the same module and with it the same control record.
+// the same module and with it the same control record. The test's own thread makes and uses it.
 #pragma once
 
 #include <filesystem>

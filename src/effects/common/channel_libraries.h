@@ -1,4 +1,5 @@
-// One instance of a single-channel library for each channel of a stream.
+// One instance of a single-channel library for each channel of a stream. The real-time thread makes them, once, and
+// runs them.
 #pragma once
 
 #include <memory>

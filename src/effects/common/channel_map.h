@@ -1,4 +1,4 @@
-// Copies interleaved frames, optionally moving and scaling their channels.
+// Copies interleaved frames, optionally moving and scaling their channels. Any thread.
 #pragma once
 
 #include <cstdint>

@@ -1,4 +1,5 @@
-// What the effects' dumps and timing lists have in common.
+// What the effects' dumps and timing lists have in common. A real-time thread makes and writes each of them; the work
+// queue may flush the dumps.
 #pragma once
 
 #include <atomic>

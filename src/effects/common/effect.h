@@ -127,7 +127,8 @@ protected:
     static uint32_t bypass(const period& audio);
     bool stages_take(const period& audio) const { return stages_ready_ && audio.frames <= stream().max_frames; }
 
-    std::atomic<processing_mode> mode_index_{processing_mode::default_mode};
+    std::atomic<processing_mode> mode_index_{processing_mode::default_mode};  // Written by Initialize.
+    // Written by Initialize, by notifications and by the polls on the work queue.
     std::atomic<bool> sysfx_enabled_{false};
 
 private:
@@ -147,12 +148,14 @@ private:
     void note_poll_time();
 
     const effect_class& class_;
-    ComPtr<IAudioProcessingObjectLoggingService> logging_service_;
+    ComPtr<IAudioProcessingObjectLoggingService> logging_service_;  // Initialize's alone.
+    // Made by the first Initialize that brings a queue, and never replaced, so any thread may post to it after that.
     std::unique_ptr<rt_work_queue> work_queue_;
-    std::atomic<bool> property_notifications_{true};
-    std::atomic<int64_t> last_poll_time_{0};
+    std::atomic<bool> property_notifications_{true};  // Written by Initialize.
+    std::atomic<int64_t> last_poll_time_{0};          // Written by Initialize and by the polls on the work queue.
 
-    std::optional<stream_format> set_up_format_;
+    std::optional<stream_format> set_up_format_;  // Guarded by configuration_lock_.
+    // Set by each LockForProcess, under configuration_lock_; read by the real-time thread while the stream is locked.
     bool stages_ready_ = false;
 
     mutable slim_mutex lock_;  // Guards the two below.

@@ -1,4 +1,4 @@
-// Windows' audio signal-processing modes, and what they are called here.
+// Windows' audio signal-processing modes, and what they are called here. Constants; any thread.
 #pragma once
 
 #include <optional>

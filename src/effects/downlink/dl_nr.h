@@ -1,4 +1,5 @@
 // The downlink effect, on the render side. It passes audio through, and writes dumps and timing lists on request.
+// The real-time thread writes them, and the work queue flushes the dumps and adds the library path's slots.
 #pragma once
 
 #include <optional>

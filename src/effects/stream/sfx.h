@@ -1,4 +1,5 @@
-// The stream effect, which passes audio through.
+// The stream effect, which passes audio through on the real-time thread. The engine's threads configure it as they do
+// every effect.
 #pragma once
 
 #include "effects/common/effect.h"
