@@ -38,18 +38,20 @@ void measure(uint32_t rate_hz) {
 #endif
     const auto us = bench::time_per_block_us(speech.blocks(), contenders);
     const std::string name = "suppressor at " + std::to_string(rate_hz / 1000) + " kHz";
-    const std::string against_others = name + " / the faster of these two";
+    const std::string against_others = " / the faster of these two";
+    const std::string without_avx2 = name + " with SSE4.2 and no AVX2" + against_others;
+    const std::string as_plain = name + " as plain x86-64" + against_others;
 #ifdef QEL_HAS_OTHER_SUPPRESSORS
     const double faster_other = std::min(us[4], us[5]);
-    bench::report(against_others, us[0], faster_other, 0.8);
+    bench::report(name + against_others, us[0], faster_other, 0.8);
     bench::report("    SpeexDSP at " + std::to_string(rate_hz) + " Hz", us[4]);
     bench::report("    WebRTC at " + std::to_string(rate_hz) + " Hz", us[5]);
-    bench::report(name + " without wide vectors, with SSE4.2 / the faster", us[2], faster_other, 0.8);
-    bench::report(name + " as plain x86-64 / the faster", us[3], faster_other, 0.8);
+    bench::report(without_avx2, us[2], faster_other, 0.8);
+    bench::report(as_plain, us[3], faster_other, 0.8);
 #else
-    bench::report(against_others, us[0]);
-    bench::report(name + " without wide vectors, with SSE4.2", us[2]);
-    bench::report(name + " as plain x86-64", us[3]);
+    bench::report(name + against_others, us[0]);
+    bench::report(without_avx2, us[2]);
+    bench::report(as_plain, us[3]);
 #endif
     bench::report(name + ", silence / speech", us[1], us[0], 1.2);
 }
