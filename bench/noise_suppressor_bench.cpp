@@ -39,8 +39,8 @@ void measure(uint32_t rate_hz) {
     const auto us = bench::time_per_block_us(speech.blocks(), contenders);
     const std::string name = "suppressor at " + std::to_string(rate_hz / 1000) + " kHz";
     const std::string against_others = " / the faster of these two";
-    const std::string without_avx2 = name + " with SSE4.2 and no AVX2" + against_others;
-    const std::string as_plain = name + " as plain x86-64" + against_others;
+    const std::string without_avx2 = name + ", SSE4.2 only" + against_others;
+    const std::string as_plain = name + ", plain x86-64" + against_others;
 #ifdef QEL_HAS_OTHER_SUPPRESSORS
     const double faster_other = std::min(us[4], us[5]);
     bench::report(name + against_others, us[0], faster_other, 0.8);

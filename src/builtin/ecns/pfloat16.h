@@ -52,7 +52,7 @@ constexpr int32_t top_bit(int32_t x) {
 
 // Shifts by a count that varies. SSE4.2 shifts all the lanes of a vector by one count, but it multiplies them, so on
 // that path such a shift is a product with a power of two, which a float's exponent makes. AVX2 shifts each lane by
-// its own count. Plain x86-64 lacks the moves between 32-bit and 64-bit lanes that the products need, and so stays
+// its own count. Plain x86-64 lacks the conversions between 32-bit and 64-bit lanes that the products need, so it stays
 // scalar, where a shift is cheaper than a product.
 
 // 2^k for a k of 0 to 31, doubled from a half that converts to a signed integer.
@@ -67,7 +67,7 @@ constexpr uint64_t widening_shift_left(uint32_t x, int32_t k) {
     if constexpr (Path == vector_path::sse4) {
         return uint64_t{x} * power_of_two(k);
     } else {
-        return uint64_t{x} << k;
+        return uint64_t{x} << uint64_t{static_cast<uint32_t>(k)};
     }
 }
 
@@ -109,13 +109,18 @@ template <vector_path Path = vector_path::plain>
 constexpr uint64_t pfloat16_to_i64(pfloat16 w) {
     using namespace pfloat;
     const int32_t e = exponent(w);
-    const auto mantissa = static_cast<uint32_t>(word(w) >> 6);
+    const int32_t mantissa = word(w) >> 6;
     if constexpr (Path == vector_path::sse4) {
-        // One product serves both directions: a right shift is a left one by 31 less, undone by a fixed shift.
-        const uint64_t product = widening_shift_left<Path>(mantissa, e >= 0 ? e : e + 31 + (e == -32));
-        return e >= 0 ? product : product >> 31;
+        // One product serves both directions. A right shift is a left one by 31 less, undone by a fixed shift, on the
+        // mantissa biased as in shift_right.
+        const bool is_right = e < 0;
+        const int32_t k = is_right ? e + 31 + (e == -32) : e;
+        const uint32_t operand = static_cast<uint32_t>(mantissa) ^ (is_right ? uint32_t{1} << 31 : 0);
+        const uint64_t product = widening_shift_left<Path>(operand, k);
+        return is_right ? static_cast<uint32_t>(product >> 31) - power_of_two(k) : product;
     } else {
-        return widening_shift_left<Path>(shift_right<Path>(mantissa, std::min(std::max(-e, 0), 31)), std::max(e, 0));
+        const auto whole = static_cast<uint32_t>(shift_right<Path>(mantissa, std::min(std::max(-e, 0), 31)));
+        return widening_shift_left<Path>(whole, std::max(e, 0));
     }
 }
 
@@ -176,8 +181,10 @@ constexpr int32_t pfloat16_div(pfloat16 a, pfloat16 b) {
     using namespace pfloat;
     const int32_t quotient = ecns_mul_q16(rounded_mantissa(a), ecns_reciprocal(rounded_mantissa(b)));
     const int32_t shift = exponent(a) - exponent(b);
-    const int32_t shifted =
-        shift_left<Path>(shift_right<Path>(quotient, std::min(std::max(-shift, 0), 31)), std::max(shift, 0) & 31);
+    const int32_t right = std::min(std::max(-shift, 0), 31), left = std::max(shift, 0) & 31;
+    // Written out, the two shifts vectorise a little better with AVX2 than through the functions.
+    const int32_t shifted = Path == vector_path::sse4 ? shift_left<Path>(shift_right<Path>(quotient, right), left)
+                                                      : (quotient >> right) << left;
     return shift > 31 ? 0 : shifted;
 }
 
