@@ -8,7 +8,7 @@
 #include "builtin/ecns/ecns.h"
 #include "builtin/ecns/instance.h"
 #include "builtin/media_driver.h"
-#include "builtin/plain_path.h"
+#include "builtin/narrower_path.h"
 
 using namespace qel;
 
@@ -16,36 +16,44 @@ namespace {
 
 constexpr auto library = QEL_MEDIA_LIBRARY(qel_builtin_ecns);
 
-bench::contender on_plain_path(bench::contender timed) {
-    return {[timed](size_t block) {
-        const test::plain_path plain;
+bench::contender on_path(vector_path path, bench::contender timed) {
+    return {[path, timed](size_t block) {
+        const test::narrower_path narrower(path);
         timed.process(block);
     }};
 }
 
 void measure(uint32_t rate_hz) {
     const auto speech = bench::clip::noisy_speech(rate_hz);
-    test::media_driver on_speech(library, rate_hz), on_silence(library, rate_hz), plain(library, rate_hz);
+    test::media_driver on_speech(library, rate_hz), on_silence(library, rate_hz), sse4(library, rate_hz),
+        plain(library, rate_hz);
     // The clip is longer than the start-up.
-    for (auto* driver : {&on_speech, &on_silence, &plain}) driver->run(speech.samples());
+    for (auto* driver : {&on_speech, &on_silence, &sse4, &plain}) driver->run(speech.samples());
     std::vector contenders{bench::playing(on_speech, speech), bench::falling_silent(on_silence, speech),
-                           on_plain_path(bench::playing(plain, speech))};
+                           on_path(vector_path::sse4, bench::playing(sse4, speech)),
+                           on_path(vector_path::plain, bench::playing(plain, speech))};
 #ifdef QEL_HAS_OTHER_SUPPRESSORS
     contenders.push_back(bench::speexdsp_denoiser(speech, rate_hz));
     contenders.push_back(bench::webrtc_suppressor(speech, rate_hz));
 #endif
     const auto us = bench::time_per_block_us(speech.blocks(), contenders);
     const std::string name = "suppressor at " + std::to_string(rate_hz / 1000) + " kHz";
-    const std::string against_others = name + " / the faster of these two";
+    const std::string against_others = " / the faster of these two";
+    const std::string without_avx2 = name + ", SSE4.2 only" + against_others;
+    const std::string as_plain = name + ", plain x86-64" + against_others;
 #ifdef QEL_HAS_OTHER_SUPPRESSORS
-    bench::report(against_others, us[0], std::min(us[3], us[4]), 0.8);
-    bench::report("    SpeexDSP at " + std::to_string(rate_hz) + " Hz", us[3]);
-    bench::report("    WebRTC at " + std::to_string(rate_hz) + " Hz", us[4]);
+    const double faster_other = std::min(us[4], us[5]);
+    bench::report(name + against_others, us[0], faster_other, 0.8);
+    bench::report("    SpeexDSP at " + std::to_string(rate_hz) + " Hz", us[4]);
+    bench::report("    WebRTC at " + std::to_string(rate_hz) + " Hz", us[5]);
+    bench::report(without_avx2, us[2], faster_other, 0.8);
+    bench::report(as_plain, us[3], faster_other, 0.8);
 #else
-    bench::report(against_others, us[0]);
+    bench::report(name + against_others, us[0]);
+    bench::report(without_avx2, us[2]);
+    bench::report(as_plain, us[3]);
 #endif
     bench::report(name + ", silence / speech", us[1], us[0], 1.2);
-    bench::report(name + " without wide vectors", us[2]);
 }
 
 // The instances of a pass are all kept, so that each has to fault in fresh pages as a real one does.

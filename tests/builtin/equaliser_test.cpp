@@ -8,8 +8,8 @@
 #include "builtin/allocation_ban.h"
 #include "builtin/check_signal.h"
 #include "builtin/eq_driver.h"
+#include "builtin/narrower_path.h"
 #include "builtin/plain_equaliser.h"
-#include "builtin/plain_path.h"
 #include "builtin/standard_output.h"
 
 namespace qel::test {
@@ -45,11 +45,13 @@ uint32_t check_sum_of_three_bands() {
     return crc32(equalised(params, check_signal(48000)));
 }
 
-TEST(equaliser, matches_the_independent_model_on_both_vector_paths) {
+TEST(equaliser, matches_the_independent_model_on_every_vector_path) {
     ASSERT_EQ(crc32(check_signal(48000)), 0x6e750504u);
     EXPECT_EQ(check_sum_of_three_bands(), 0x7bd074e8u);
-    const plain_path plain;
-    EXPECT_EQ(check_sum_of_three_bands(), 0x7bd074e8u);
+    for (const vector_path path : narrower_paths) {
+        const narrower_path narrower(path);
+        EXPECT_EQ(check_sum_of_three_bands(), 0x7bd074e8u) << static_cast<int>(path);
+    }
 }
 
 TEST(equaliser, gives_the_bits_of_the_plain_cascade_whatever_the_bands) {

@@ -9,8 +9,8 @@
 #include "builtin/allocation_ban.h"
 #include "builtin/check_signal.h"
 #include "builtin/media_driver.h"
+#include "builtin/narrower_path.h"
 #include "builtin/plain_gain_control.h"
-#include "builtin/plain_path.h"
 
 namespace qel::test {
 namespace {
@@ -54,7 +54,7 @@ TEST(gain_control, attacks_a_full_scale_step_as_the_independent_model_does) {
     EXPECT_EQ(media_driver(library, 48000).run(samples(4, 16384)), samples(4, 16384));
 }
 
-TEST(gain_control, stays_within_one_step_of_the_plain_form_with_the_same_bits_on_both_vector_paths) {
+TEST(gain_control, stays_within_one_step_of_the_plain_form_with_the_same_bits_on_every_vector_path) {
     const scenario scenarios[] = {{48000, 0, -4, 480},     {48000, 20, -4, 480},      {44100, 12.5f, -20, 441},
                                   {16000, -10, -60, 1},    {8000, 40, 0, 1500},       {60928, 96, -12, 65535},
                                   {0, 20, -4, 77},         {48000, 6, INFINITY, 480}, {48000, -INFINITY, -4, 480},
@@ -65,8 +65,10 @@ TEST(gain_control, stays_within_one_step_of_the_plain_form_with_the_same_bits_on
         plain_gain_control reference{setup.rate_hz, setup.gain_db, setup.threshold_db};
         const samples output = controlled(setup, signal);
         EXPECT_LE(largest_difference(output, process_in_blocks(reference, signal, setup.block_length)), 1);
-        const plain_path plain;
-        EXPECT_EQ(largest_difference(output, controlled(setup, signal)), 0);
+        for (const vector_path path : narrower_paths) {
+            const narrower_path narrower(path);
+            EXPECT_EQ(largest_difference(output, controlled(setup, signal)), 0) << static_cast<int>(path);
+        }
     }
 }
 

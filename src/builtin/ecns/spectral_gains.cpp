@@ -27,20 +27,22 @@ int32_t noise_smooth_q15(int32_t speech_score) {
     return 32637;                                      // 0.996
 }
 
+template <vector_path Path>
 power_spectrum power_of(const complex_block& spectrum) {
     constexpr int32_t offset = 2 * (block_exponent - 6);
     power_spectrum psd;
     for (size_t k = 0; k < fft_points; ++k) {
         const int64_t re = spectrum.re[k], im = spectrum.im[k];
-        psd[k] = pfloat16_from_i64_exp(static_cast<uint64_t>(re * re + im * im), offset);
+        psd[k] = pfloat16_from_i64_exp<Path>(static_cast<uint64_t>(re * re + im * im), offset);
     }
     return psd;
 }
 
 // The first bin of each band is left out.
+template <vector_path Path>
 per_band<uint64_t> band_energies(const power_spectrum& psd) {
     std::array<uint64_t, fft_points> powers;
-    std::ranges::transform(psd, powers.begin(), pfloat16_to_i64);
+    std::ranges::transform(psd, powers.begin(), pfloat16_to_i64<Path>);
     per_band<uint64_t> energies{};
     for (size_t b = 0; b < band_count; ++b) {
         for (size_t k = ns_band_edges[b] + 1; k < ns_band_edges[b + 1]; ++k) energies[b] += powers[k];
@@ -54,10 +56,12 @@ void scale_powers(power_spectrum& psd, size_t first, size_t end, int32_t factor_
 
 // The decision-directed rule: 1 - noise / expected, where the power that is expected in the bin is mostly the noise
 // plus the previous frame's speech, and only a little this frame's power.
+template <vector_path Path>
 int32_t wiener_gain_q15(pfloat16 power, pfloat16 noise, pfloat16 previous_speech) {
-    const pfloat16 predicted = pfloat16_from_i64(pfloat16_to_i64(noise) + pfloat16_to_i64(previous_speech));
-    const pfloat16 expected = pfloat16_mix(predicted, power, dd_weight_q15);
-    const int32_t noise_share_q15 = sat16((pfloat16_div(noise, expected) + 1) >> 1);
+    const pfloat16 predicted =
+        pfloat16_from_i64<Path>(pfloat16_to_i64<Path>(noise) + pfloat16_to_i64<Path>(previous_speech));
+    const pfloat16 expected = pfloat16_mix<Path>(predicted, power, dd_weight_q15);
+    const int32_t noise_share_q15 = sat16((pfloat16_div<Path>(noise, expected) + 1) >> 1);
     // A share that has wrapped below zero gives no gain.
     return noise_share_q15 < 0 ? 0 : INT16_MAX - noise_share_q15;
 }
@@ -73,22 +77,23 @@ void fade_lowest_bins(complex_block& spectrum) {
 }  // namespace
 
 void spectral_gains::apply(complex_block& spectrum, int32_t gain_floor_q15) {
-    run_vectorised([&] {
-        const power_spectrum frame_psd = power_of(spectrum);
-        const speech_verdict verdict = bands_.update(band_energies(frame_psd));
-        update_noise(frame_psd, verdict);
-        scale_bins(spectrum, frame_psd, noise_to_remove(verdict), gain_floor_q15);
+    run_vectorised([&]<vector_path Path>(path_constant<Path>) {
+        const power_spectrum frame_psd = power_of<Path>(spectrum);
+        const speech_verdict verdict = bands_.update(band_energies<Path>(frame_psd));
+        update_noise<Path>(frame_psd, verdict);
+        scale_bins<Path>(spectrum, frame_psd, noise_to_remove(verdict), gain_floor_q15);
         fade_lowest_bins(spectrum);
     });
 }
 
+template <vector_path Path>
 void spectral_gains::update_noise(const power_spectrum& frame_psd, const speech_verdict& verdict) {
     if (verdict.speech_score >= certain_speech) return;
     const int32_t smoothing_q15 = noise_smooth_q15(verdict.speech_score);
     for (size_t b = 0; b < band_count; ++b) {
         if (verdict.is_speech[b]) continue;
         for (size_t k = ns_band_edges[b]; k < ns_band_edges[b + 1]; ++k) {
-            noise_psd_[k] = pfloat16_mix(noise_psd_[k], frame_psd[k], smoothing_q15);
+            noise_psd_[k] = pfloat16_mix<Path>(noise_psd_[k], frame_psd[k], smoothing_q15);
         }
     }
 }
@@ -109,10 +114,12 @@ power_spectrum spectral_gains::noise_to_remove(const speech_verdict& verdict) co
     return noise;
 }
 
+template <vector_path Path>
 void spectral_gains::scale_bins(complex_block& spectrum, const power_spectrum& frame_psd, const power_spectrum& noise,
                                 int32_t gain_floor_q15) {
     for (size_t k = 0; k < fft_points; ++k) {
-        const int32_t gain_q15 = std::max(wiener_gain_q15(frame_psd[k], noise[k], speech_psd_[k]), gain_floor_q15);
+        const int32_t gain_q15 =
+            std::max(wiener_gain_q15<Path>(frame_psd[k], noise[k], speech_psd_[k]), gain_floor_q15);
         speech_psd_[k] = pfloat16_scale(pfloat16_scale(frame_psd[k], gain_q15, 15), gain_q15, 15);
         spectrum.re[k] = mul_q15(spectrum.re[k], gain_q15);
         spectrum.im[k] = mul_q15(spectrum.im[k], gain_q15);

@@ -8,6 +8,7 @@
 #include "builtin/ecns/band_tracker.h"
 #include "builtin/ecns/fft.h"
 #include "builtin/ecns/pfloat16.h"
+#include "builtin/vector_path.h"
 
 namespace qel::ecns {
 
@@ -20,8 +21,11 @@ public:
     void apply(complex_block& spectrum, int32_t gain_floor_q15);
 
 private:
+    // Each is compiled for the vector path that runs it.
+    template <vector_path Path>
     void update_noise(const power_spectrum& frame_psd, const speech_verdict& verdict);
     power_spectrum noise_to_remove(const speech_verdict& verdict) const;
+    template <vector_path Path>
     void scale_bins(complex_block& spectrum, const power_spectrum& frame_psd, const power_spectrum& noise,
                     int32_t gain_floor_q15);
 

@@ -8,7 +8,7 @@
 #include "builtin/allocation_ban.h"
 #include "builtin/check_signal.h"
 #include "builtin/media_driver.h"
-#include "builtin/plain_path.h"
+#include "builtin/narrower_path.h"
 #include "builtin/standard_output.h"
 
 namespace qel::test {
@@ -80,9 +80,12 @@ TEST_P(ecns_exactness, output_matches_the_check_values) {
     expect_check_values(GetParam());
 }
 
-TEST_P(ecns_exactness, plain_path_gives_the_same_bits) {
-    const plain_path plain;
-    expect_check_values(GetParam());
+TEST_P(ecns_exactness, narrower_vector_paths_give_the_same_bits) {
+    for (const vector_path path : narrower_paths) {
+        SCOPED_TRACE(static_cast<int>(path));
+        const narrower_path narrower(path);
+        expect_check_values(GetParam());
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(rates, ecns_exactness,

@@ -9,7 +9,7 @@
 
 #include "builtin/check_signal.h"
 #include "builtin/ecns/voice/decimator.h"
-#include "builtin/plain_path.h"
+#include "builtin/narrower_path.h"
 
 namespace qel::ecns {
 namespace {
@@ -70,10 +70,12 @@ uint32_t checksum_of_random_network() {
     return test::crc32(masks);
 }
 
-TEST(voice_network, is_bit_exact_on_both_vector_paths) {
+TEST(voice_network, is_bit_exact_on_every_vector_path) {
     EXPECT_EQ(checksum_of_random_network(), 0x3EAD1C7Cu);
-    const test::plain_path plain;
-    EXPECT_EQ(checksum_of_random_network(), 0x3EAD1C7Cu);
+    for (const vector_path path : test::narrower_paths) {
+        const test::narrower_path narrower(path);
+        EXPECT_EQ(checksum_of_random_network(), 0x3EAD1C7Cu) << static_cast<int>(path);
+    }
 }
 
 TEST(decimator, is_bit_exact_across_blocks_of_either_length_and_saturates) {
