@@ -20,6 +20,10 @@ TRAINING_NOISE_SHARES = {
 
 # So much of a recording is kept before the onset, and faded in.
 LEAD_IN = 0.03
+# A telephone line's band, how wide its edges are at 120 dB of attenuation, and how steep a random one's edges fall.
+TELEPHONE_BAND = (300, 3400)
+TELEPHONE_EDGE = 400
+BAND_ORDER = 30
 
 
 @dataclass
@@ -28,9 +32,15 @@ class Clip:
     noise: np.ndarray
     rate: int
     onset: float = np.inf
+    # How long the speech has been fading in when it reaches the onset, within 10 dB of its level.
+    fade: float = 0.0
 
     def mixture(self):
         return self.speech + self.noise
+
+    def through(self, channel):
+        """The clip with speech and noise alike through a linear channel, a function of a signal."""
+        return Clip(channel(self.speech), channel(self.noise), self.rate, self.onset, self.fade)
 
 
 def plain_speech_clip(rng, corpus, rate, make_noise):
@@ -42,13 +52,25 @@ def plain_speech_clip(rng, corpus, rate, make_noise):
     return Clip(_at_active_level(voice, rate, level), background, rate, onset)
 
 
+def telephone_speech_clip(rng, corpus, rate, make_noise):
+    """A plain clip of speech whose mixture then comes through a telephone line."""
+    return plain_speech_clip(rng, corpus, rate, make_noise).through(lambda part: _through_telephone(part, rate))
+
+
 def plain_noise_clip(rng, rate, make_noise):
     """Two seconds of noise at -65 to -30 dBFS."""
     return Clip(np.zeros(2 * rate), at_level(make_noise(rng, 2 * rate, rate), rng.uniform(-65, -30)), rate)
 
 
 def training_clip(rng, corpus, rate, blocks):
-    length = blocks * rate // BLOCKS_PER_SECOND
+    clip = _training_clip(rng, corpus, rate, blocks * rate // BLOCKS_PER_SECOND)
+    if rng.random() < 0.1:  # A telephone line, or another narrow channel.
+        low, high = rng.uniform(250, 350), rng.uniform(3200, 3600)
+        return clip.through(lambda part: _through_band(part, rate, low, high))
+    return clip
+
+
+def _training_clip(rng, corpus, rate, length):
     background = _varied_noise(rng, length, rate)
     if rng.random() < 0.25:
         return Clip(np.zeros(length), at_level(background, rng.uniform(-80, -20)), rate)
@@ -57,7 +79,22 @@ def training_clip(rng, corpus, rate, blocks):
     level = rng.uniform(-48, -14)
     margin = rng.uniform(0, 30) if rng.random() < 0.85 else rng.uniform(30, 70)
     voice = _at_active_level(_varied_speech(rng, corpus.draw(rng), onset, length, rate), rate, level)
-    return Clip(voice, at_level(background, level - margin), rate, onset)
+    fade = 0.0
+    if onset and rng.random() < 0.1:  # Somebody who comes nearer, or a gain that is turned up.
+        voice, fade = _faded_in(rng, voice, onset, length / rate - 0.2 - onset, rate)
+    return Clip(voice, at_level(background, level - margin), rate, onset + fade, fade)
+
+
+def _faded_in(rng, voice, start, longest_fade, rate):
+    """Speech that rises evenly in decibels from 20 to 30 dB down over 0.1 to 1 s, and how long it takes to come
+    within 10 dB of its level, at most `longest_fade`."""
+    depth = rng.uniform(20, 30)
+    longest_ramp = min(1, longest_fade / (1 - 10 / depth))
+    if longest_ramp < 0.1:
+        return voice, 0.0
+    ramp = rng.uniform(0.1, longest_ramp)
+    progress = np.clip((times(len(voice), rate) - start) / ramp, 0, 1)
+    return voice * from_db(depth * (progress - 1)).astype(np.float32), ramp * (1 - 10 / depth)
 
 
 def _varied_noise(rng, length, rate):
@@ -80,6 +117,22 @@ def _starting_gain(rng, length, rate):
     delay = rng.choice((0, rng.uniform(0, 0.5) * length / rate))
     ramp = np.clip((times(length, rate) - delay) / log_uniform(rng, 0.003 if delay else 0.05, 1), 0, 1)
     return np.maximum(ramp ** rng.choice((1, 2)), rng.choice((0, 0, from_db(rng.uniform(-15, -3)))))
+
+
+def _through_band(signal, rate, low, high):
+    """A steep band-pass, padded so that nothing wraps round from the end to the start."""
+    def response(frequencies):
+        with np.errstate(over="ignore"):
+            return high_pass(frequencies, low, BAND_ORDER) * low_pass(frequencies, high, BAND_ORDER)
+
+    return filtered(signal, rate, response, rate // 10).astype(np.float32)
+
+
+def _through_telephone(signal, rate):
+    """A linear-phase band-pass whose edges are equally wide at every rate, its delay taken out."""
+    taps, beta = dsp.kaiserord(120, TELEPHONE_EDGE / (rate / 2))
+    kernel = dsp.firwin(taps | 1, TELEPHONE_BAND, window=("kaiser", beta), pass_zero=False, fs=rate)
+    return dsp.fftconvolve(signal, kernel, "same").astype(np.float32)
 
 
 def _varied_speech(rng, utterance, onset, length, rate):

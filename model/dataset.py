@@ -3,6 +3,7 @@
 from dataclasses import dataclass
 from functools import partial
 from multiprocessing import Pool
+from os import sched_getaffinity
 
 import numpy as np
 
@@ -31,12 +32,14 @@ class Batch:
     spectra: np.ndarray  # [clip][frame][bin]
     speech_shares: np.ndarray  # [clip][frame][band]: how much of the power is speech, out of 255.
     onsets: np.ndarray  # [clip], in seconds; infinite for noise alone.
+    fades: np.ndarray  # [clip]: how long, in seconds, the speech has been faint before its onset.
 
 
 def generate(batch_count, seed):
     FOLDER.mkdir(parents=True, exist_ok=True)
     corpus = speech.training_corpus()
-    with Pool(WORKERS, _adopt_corpus, (corpus,)) as pool:
+    # Each batch has its own seed, so the data is the same however many processes make it.
+    with Pool(len(sched_getaffinity(0)), _adopt_corpus, (corpus,)) as pool:
         pool.map(partial(_write_batch, seed), range(batch_count), chunksize=8)
 
 
@@ -71,7 +74,8 @@ def _write_batch(seed, number):
 def _example(clip):
     speech_power, noise_power = (_band_power(part, clip.rate) for part in (clip.speech, clip.noise))
     share = speech_power / (speech_power + noise_power + 1)
-    return detector.log_power(clip.mixture(), clip.rate), np.rint(255 * share).astype(np.uint8), clip.onset
+    spectra = detector.log_power(clip.mixture(), clip.rate)
+    return spectra, np.rint(255 * share).astype(np.uint8), clip.onset, clip.fade
 
 
 def _band_power(signal, rate):

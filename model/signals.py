@@ -39,9 +39,9 @@ def add_at(signal, start, addition):
     part += addition[:len(part)]
 
 
-def filtered(signal, rate, response):
-    """Applies a response, a function of frequency, without a shift in phase. The ends wrap round."""
-    length = fft.next_fast_len(len(signal), real=True)
+def filtered(signal, rate, response, padding=0):
+    """Applies a response, a function of frequency, without a shift in phase. The ends wrap round, past `padding`."""
+    length = fft.next_fast_len(len(signal) + padding, real=True)
     frequencies = np.maximum(fft.rfftfreq(length, 1 / rate), 1).astype(np.float32)
     return fft.irfft(fft.rfft(signal, length) * response(frequencies), length)[:len(signal)]
 

@@ -16,7 +16,8 @@ from signals import wander
 PEAK_LEARNING_RATE = 3e-3
 WEIGHT_DECAY = 0.05
 
-# Frames that end this close before the onset, where a recording fades in, count neither way.
+# Frames that end this close before the onset, where a recording fades in, count neither way, and nor do those of
+# speech that is still too faint to be heard as such.
 ONSET_DOUBT = 0.03
 # The frames that settle the decision must all have ended this long after the onset.
 DEADLINE = 0.17
@@ -81,12 +82,12 @@ def _loss(logits, batch):
     mask_loss = functional.binary_cross_entropy_with_logits(logits, torch.from_numpy(batch.speech_shares) / 255)
     scores = voice_scores(logits[:, detector.UNCOUNTED_FRAMES:])
     frame_ends = (torch.arange(detector.UNCOUNTED_FRAMES, logits.shape[1]) + 2) / detector.BLOCKS_PER_SECOND
-    onsets = torch.from_numpy(batch.onsets)[:, None]
-    return mask_loss + _alarm_loss(scores, frame_ends, onsets) + _miss_loss(scores, frame_ends, onsets)
+    onsets, fades = (torch.from_numpy(values)[:, None] for values in (batch.onsets, batch.fades))
+    return mask_loss + _alarm_loss(scores, frame_ends, onsets - fades) + _miss_loss(scores, frame_ends, onsets)
 
 
-def _alarm_loss(scores, frame_ends, onsets):
-    costs = functional.softplus(scores) * (frame_ends < onsets - ONSET_DOUBT)
+def _alarm_loss(scores, frame_ends, starts):
+    costs = functional.softplus(scores) * (frame_ends < starts - ONSET_DOUBT)
     return costs.topk(ALARM_FRAMES).values.mean() + FRAME_WEIGHT * costs.sum(dim=1).mean()
 
 

@@ -75,7 +75,7 @@ TEST(voice_model, no_input_takes_a_shipped_convolution_beyond_16_bits) {
 TEST(voice_model, shipped_file_is_the_one_whose_results_the_readme_gives) {
     std::vector<int16_t> words(stored_model_size / sizeof(int16_t));
     std::memcpy(words.data(), shipped_model().data(), stored_model_size);
-    EXPECT_EQ(test::crc32(words), 0xB0BAA712u);
+    EXPECT_EQ(test::crc32(words), 0xF91C2CB3u);
 }
 
 // Bit by bit, without the table.
