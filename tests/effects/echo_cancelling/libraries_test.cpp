@@ -260,6 +260,10 @@ TEST_F(aecnr_libraries, a_dump_request_is_answered_with_the_library_and_its_para
         EXPECT_TRUE(text.starts_with("Lib: " + name + "\nQEL Mode: default\nQEL Scenario: ul_aec_nr\n")) << text;
         EXPECT_NE(text.find("\nainr2_suppress_level_knob: " + knob + '\n'), text.npos) << text;
         EXPECT_EQ(runs(effect, canceller), flags == 1);
+        // The effect takes a new request once the last is answered.
+        device.change(store::volatiles, {a(9972), 1});
+        effect.warm_up(1);
+        EXPECT_EQ(device[store::volatiles].get(a(9972)), 0u);
     }
 
     // Whatever else is found at the path goes, unless it cannot; the request is answered in either case.
