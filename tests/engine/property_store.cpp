@@ -27,6 +27,11 @@ std::optional<uint32_t> property_store::get(const PROPERTYKEY& key) const {
     return entry ? std::optional(entry->value) : std::nullopt;
 }
 
+std::optional<DWORD> property_store::writer(const PROPERTYKEY& key) const {
+    const auto entry = find(key);
+    return entry ? std::optional(entry->writer) : std::nullopt;
+}
+
 HRESULT property_store::GetValue(REFPROPERTYKEY key, PROPVARIANT* value) {
     PropVariantInit(value);
     const auto entry = find(key);
@@ -41,7 +46,7 @@ HRESULT property_store::GetValue(REFPROPERTYKEY key, PROPVARIANT* value) {
 }
 
 HRESULT property_store::SetValue(REFPROPERTYKEY key, REFPROPVARIANT value) {
-    set({key, value.ulVal, value.vt});
+    set({key, value.ulVal, value.vt, {}, GetCurrentThreadId()});
     return S_OK;
 }
 

@@ -225,6 +225,8 @@ void qel_apo_mfx_aecnr::handle_async_command(uint32_t command) {
         case start_loopback_command: return loopback_.start_loopback_capture();
         case probe_accelerator_command: return accelerator_.run();
         case dump_algorithm_command: return answer_dump_request();
+        case aecnr::clear_voice_activity_command:
+            return endpoint().default_store.write(aecnr::vad_status_key, aecnr::no_voice_activity_status);
         default: return fill_slot(command);
     }
 }

@@ -132,7 +132,10 @@ TEST_F(aecnr_libraries, switches_choose_the_library_that_runs_by_notification_or
         EXPECT_FALSE(runs(effect, *libraries[uplink]));
         device.disable_effects(false);
     }
+    // A store may persist what it is given, and block: the status is not written by the thread that calls APOProcess.
     EXPECT_EQ(device[store::defaults].get(b(38)), 0xFFFFFFFF);
+    const DWORD writer = device[store::defaults].writer(b(38)).value_or(0);
+    EXPECT_TRUE(writer != 0 && writer != GetCurrentThreadId());
     EXPECT_EQ(device[store::volatiles].get(b(59)), 0u);
 }
 
