@@ -32,8 +32,17 @@ std::optional<DWORD> property_store::writer(const PROPERTYKEY& key) const {
     return entry ? std::optional(entry->writer) : std::nullopt;
 }
 
+std::vector<PROPERTYKEY> property_store::take_reads() {
+    const std::lock_guard lock(lock_);
+    return std::exchange(reads_, {});
+}
+
 HRESULT property_store::GetValue(REFPROPERTYKEY key, PROPVARIANT* value) {
     PropVariantInit(value);
+    {
+        const std::lock_guard lock(lock_);
+        reads_.push_back(key);
+    }
     const auto entry = find(key);
     if (!entry) return S_OK;
     value->vt = entry->type;

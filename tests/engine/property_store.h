@@ -39,6 +39,8 @@ public:
     void set(const std::vector<property>& entries);
     std::optional<uint32_t> get(const PROPERTYKEY& key) const;
     std::optional<DWORD> writer(const PROPERTYKEY& key) const;
+    // The keys that GetValue was asked for since the last call, in order.
+    std::vector<PROPERTYKEY> take_reads();
 
     HRESULT GetValue(REFPROPERTYKEY key, PROPVARIANT* value) override;
     HRESULT SetValue(REFPROPERTYKEY key, REFPROPVARIANT value) override;
@@ -51,6 +53,7 @@ private:
 
     mutable std::mutex lock_;
     std::vector<property> entries_;
+    std::vector<PROPERTYKEY> reads_;
 };
 
 // A copy that the receiver frees with CoTaskMemFree.
