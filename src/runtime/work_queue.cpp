@@ -73,7 +73,7 @@ rt_work_queue::~rt_work_queue() {
     }
 }
 
-void rt_work_queue::post(async_target& target, uint32_t command) {
+bool rt_work_queue::post(async_target& target, uint32_t command) {
     const auto state = make_com<qel_async_state>(command);
     ComPtr<IRtwqAsyncResult> result;
     HRESULT hr = logged(RtwqCreateAsyncResult(&target, async_callback_.Get(), state.Get(), &result),
@@ -81,7 +81,7 @@ void rt_work_queue::post(async_target& target, uint32_t command) {
     if (SUCCEEDED(hr)) {
         hr = logged(RtwqPutWorkItem(async_callback_->queue_id, 0, result.Get()), "fail to put RT work queue work\n");
     }
-    logged(hr, "fail to create RT work queue result");
+    return SUCCEEDED(logged(hr, "fail to create RT work queue result"));
 }
 
 }  // namespace qel

@@ -28,8 +28,8 @@ public:
     // May run on the queue's own thread.
     ~rt_work_queue();
 
-    // A command that cannot be queued is logged and lost.
-    void post(async_target& target, uint32_t command);
+    // A command that cannot be queued is logged and lost; then false.
+    bool post(async_target& target, uint32_t command);
 
 private:
     com_ref<qel_async_callback> async_callback_;

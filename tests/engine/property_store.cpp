@@ -27,8 +27,22 @@ std::optional<uint32_t> property_store::get(const PROPERTYKEY& key) const {
     return entry ? std::optional(entry->value) : std::nullopt;
 }
 
+std::optional<DWORD> property_store::writer(const PROPERTYKEY& key) const {
+    const auto entry = find(key);
+    return entry ? std::optional(entry->writer) : std::nullopt;
+}
+
+std::vector<PROPERTYKEY> property_store::take_reads() {
+    const std::lock_guard lock(lock_);
+    return std::exchange(reads_, {});
+}
+
 HRESULT property_store::GetValue(REFPROPERTYKEY key, PROPVARIANT* value) {
     PropVariantInit(value);
+    {
+        const std::lock_guard lock(lock_);
+        reads_.push_back(key);
+    }
     const auto entry = find(key);
     if (!entry) return S_OK;
     value->vt = entry->type;
@@ -41,7 +55,7 @@ HRESULT property_store::GetValue(REFPROPERTYKEY key, PROPVARIANT* value) {
 }
 
 HRESULT property_store::SetValue(REFPROPERTYKEY key, REFPROPVARIANT value) {
-    set({key, value.ulVal, value.vt});
+    set({key, value.ulVal, value.vt, {}, GetCurrentThreadId()});
     return S_OK;
 }
 

@@ -30,6 +30,7 @@ struct property {
     uint32_t value = 0;
     VARTYPE type = VT_UI4;
     std::wstring text = {};  // of a VT_LPWSTR
+    DWORD writer = 0;        // the thread whose SetValue stored it; 0 for what a test set
 };
 
 class property_store : public implements<IPropertyStore> {
@@ -37,6 +38,9 @@ public:
     void set(const property& entry);
     void set(const std::vector<property>& entries);
     std::optional<uint32_t> get(const PROPERTYKEY& key) const;
+    std::optional<DWORD> writer(const PROPERTYKEY& key) const;
+    // The keys that GetValue was asked for since the last call, in order.
+    std::vector<PROPERTYKEY> take_reads();
 
     HRESULT GetValue(REFPROPERTYKEY key, PROPVARIANT* value) override;
     HRESULT SetValue(REFPROPERTYKEY key, REFPROPVARIANT value) override;
@@ -49,6 +53,7 @@ private:
 
     mutable std::mutex lock_;
     std::vector<property> entries_;
+    std::vector<PROPERTYKEY> reads_;
 };
 
 // A copy that the receiver frees with CoTaskMemFree.

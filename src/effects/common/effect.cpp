@@ -66,8 +66,8 @@ endpoint_access effect::endpoint() const {
     return endpoint_;
 }
 
-void effect::post_async_command(uint32_t command) {
-    if (work_queue_) work_queue_->post(*this, command);
+bool effect::post_async_command(uint32_t command) {
+    return work_queue_ && work_queue_->post(*this, command);
 }
 
 // Initialisation

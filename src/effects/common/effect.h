@@ -80,8 +80,8 @@ public:
                     APO_CONNECTION_PROPERTY** outputs) final;
 
     void handle_async_command(uint32_t) override {}
-    // Does nothing when the record brought no work queue.
-    void post_async_command(uint32_t command);
+    // Does nothing when the record brought no work queue. False when the command was not queued.
+    bool post_async_command(uint32_t command);
 
     // A copy, since a second Initialize may replace the stores while another thread uses them.
     endpoint_access endpoint() const;

@@ -225,6 +225,8 @@ void qel_apo_mfx_aecnr::handle_async_command(uint32_t command) {
         case start_loopback_command: return loopback_.start_loopback_capture();
         case probe_accelerator_command: return accelerator_.run();
         case dump_algorithm_command: return answer_dump_request();
+        case aecnr::clear_voice_activity_command:
+            return endpoint().default_store.write(aecnr::vad_status_key, aecnr::no_voice_activity_status);
         default: return fill_slot(command);
     }
 }
@@ -253,6 +255,7 @@ void qel_apo_mfx_aecnr::answer_dump_request() {
     guarded([this] { aecnr::dump_uplink_algo_info(parts_.libraries, dump_slot_, mode_index_); });
     endpoint().volatile_store.write(aecnr::dump_request_key, 0);
     parts_.tuning.dump_request = 0;
+    dump_posted_ = false;
 }
 
 // The real-time path
@@ -320,10 +323,13 @@ QEL_RT_CODE void qel_apo_mfx_aecnr::attend_to_endpoint(const period& audio) {
     loopback_.read_loopback_capture();
 }
 
+// One dump at a time: each waits for the library's turn, so while a library stalls, a dump posted in every period
+// would hold another thread of the work queue in every period. The request is cleared before the next may be posted.
 QEL_RT_CODE void qel_apo_mfx_aecnr::request_algorithm_dump() {
-    if (parts_.tuning.dump_request == 0) return;
+    if (dump_posted_ || parts_.tuning.dump_request == 0) return;
+    dump_posted_ = true;
     dump_slot_ = path_->feature_index();
-    post_async_command(dump_algorithm_command);
+    if (!post_async_command(dump_algorithm_command)) dump_posted_ = false;
 }
 
 // A probe must not take the accelerator from a model that is running on it.

@@ -67,6 +67,8 @@ private:
     aecnr::loopback_capture loopback_{parts_.reference, parts_.listener};
     aecnr::accelerator_probe accelerator_;
     std::atomic<uint32_t> dump_slot_{0};  // What the next algorithm dump describes.
+    // From the post of an algorithm dump until it is answered. Set by the real-time thread, cleared by the command.
+    std::atomic<bool> dump_posted_{false};
 
     // Of the auxiliary input. They change only while the effect is unlocked.
     DWORD aux_input_id_ = 0;  // 0 when there is none.

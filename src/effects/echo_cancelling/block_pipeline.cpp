@@ -10,8 +10,6 @@ namespace {
 // The library first runs in the third period, when the queues hold more than one block.
 constexpr uint32_t warmup_periods = 2;
 
-constexpr int32_t no_voice_activity_status = -1;
-
 }  // namespace
 
 block_pipeline::block_pipeline(stream_format format, shared_parts& parts)
@@ -33,7 +31,7 @@ void block_pipeline::restart(uint32_t feature_index) {
     frames_passed_over_ = 0;
     if (forms_beams(feature_index)) return;
     vad_status_ = no_voice_activity_status;
-    parts_.owner.endpoint().default_store.write(vad_status_key, no_voice_activity_status);
+    parts_.owner.post_async_command(clear_voice_activity_command);
 }
 
 void block_pipeline::resynchronise() {

@@ -11,6 +11,11 @@
 
 namespace qel::aecnr {
 
+// Writes the voice-activity status that says there is none. A store may persist what it is given, and block, so the
+// real-time thread leaves this to the work queue.
+constexpr uint32_t clear_voice_activity_command = 24;
+constexpr int32_t no_voice_activity_status = -1;
+
 class block_pipeline {
 public:
     block_pipeline(stream_format format, shared_parts& parts);

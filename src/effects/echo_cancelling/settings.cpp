@@ -26,6 +26,12 @@ constexpr struct {
     uint32_t feature_index;
 } switched_features[] = {{1, 1}, {2, 2}, {3, 3}, {5, 7}, {6, 8}, {7, second_chain_slot}, {8, 12}, {9, 13}};
 
+// What a poll reads, and in this order: every key that follows changes, and the dump request.
+constexpr PROPERTYKEY polled_keys[] = {
+    level_key,    key_a(100), key_a(200), key_a(300), key_a(400),  key_a(500),       key_a(600),       key_a(700),
+    log_mask_key, key_b(15),  key_a(800), key_a(900), key_a(9991), dump_request_key, lib48_select_key, key_a(7000),
+};
+
 }  // namespace
 
 struct settings::row {
@@ -131,13 +137,9 @@ void settings::apply_property_change(const PROPERTYKEY& key, property_value valu
 }
 
 void settings::poll_effect_properties(const tuning_store& store) {
-    const auto poll = [&](const PROPERTYKEY& key) {
+    for (const PROPERTYKEY& key : polled_keys) {
         if (const auto value = store.read(key)) apply_property_change(key, *value);
-    };
-    for (const row& entry : table()) {
-        if (entry.changes == follows) poll(entry.key);
     }
-    poll(dump_request_key);
 }
 
 uint32_t settings::feature_index() const {

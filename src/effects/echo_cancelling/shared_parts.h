@@ -11,9 +11,9 @@
 namespace qel::aecnr {
 
 struct shared_parts {
-    explicit shared_parts(const effect& owner) : owner(owner) {}
+    explicit shared_parts(effect& owner) : owner(owner) {}
 
-    const effect& owner;
+    effect& owner;
     settings tuning;
     endpoint_volume volume;
     diagnostics listener{tuning};

@@ -292,10 +292,14 @@ TEST_F(block_pipeline, no_real_time_call_waits_for_a_library_nor_enters_it_besid
         RecordProperty((testing::Message() << "delay_ms_after_stall_flags_" << flags).GetString(),
                        std::to_string(later_delay_ms));
 
-        // The algorithm dump asks the library for its parameters, and waits for the worker to leave it.
+        // The algorithm dump asks the library for its parameters, and waits for the worker to leave it. One dump at a
+        // time, so that a stalled library holds no more than one thread of the work queue.
         hold_the_worker();
         device.change(store::volatiles, {a(9972), 1});
-        for (int n = 0; n < 10; ++n) effect.call(period);
+        const uint64_t posted = effect.activity().posted_commands;
+        for (int n = 0; n < 100; ++n) effect.call(period);
+        // The dump, and the voice-activity status that the change to bypass clears.
+        EXPECT_LE(effect.activity().posted_commands - posted, 2u);
         call.released.set();
         effect.settle();
         EXPECT_EQ(device[store::volatiles].get(a(9972)), 0u);

@@ -17,6 +17,13 @@ protected:
         effect.warm_up(10);
         return control.process_calls > calls;
     }
+
+    static std::string names_of(const std::vector<PROPERTYKEY>& keys) {
+        std::string names;
+        for (const PROPERTYKEY& key : keys)
+            names += (IsEqualGUID(key.fmtid, a(0).fmtid) ? "A," : "B,") + std::to_string(key.pid) + ' ';
+        return names;
+    }
 };
 
 TEST_F(aecnr_libraries, the_properties_name_the_files_to_load) {
@@ -132,7 +139,10 @@ TEST_F(aecnr_libraries, switches_choose_the_library_that_runs_by_notification_or
         EXPECT_FALSE(runs(effect, *libraries[uplink]));
         device.disable_effects(false);
     }
+    // A store may persist what it is given, and block: the status is not written by the thread that calls APOProcess.
     EXPECT_EQ(device[store::defaults].get(b(38)), 0xFFFFFFFF);
+    const DWORD writer = device[store::defaults].writer(b(38)).value_or(0);
+    EXPECT_TRUE(writer != 0 && writer != GetCurrentThreadId());
     EXPECT_EQ(device[store::volatiles].get(b(59)), 0u);
 }
 
@@ -167,6 +177,13 @@ TEST_F(aecnr_libraries, initialize_takes_what_is_in_range_and_polls_come_at_most
     EXPECT_TRUE(runs(older, *libraries[uplink]));
     shift_system_clock(600'000);
     EXPECT_FALSE(runs(older, *libraries[uplink]));
+
+    // The keys that follow changes, and the dump request, in a fixed order.
+    device[store::defaults].take_reads();
+    shift_system_clock(1'000'000);
+    older.warm_up(1);
+    EXPECT_EQ(names_of(device[store::defaults].take_reads()),
+              "A,1 A,100 A,200 A,300 A,400 A,500 A,600 A,700 A,9999 B,15 A,800 A,900 A,9991 A,9972 B,59 A,7000 ");
 }
 
 TEST_F(aecnr_libraries, the_model_type_chooses_among_the_variants) {
@@ -260,6 +277,10 @@ TEST_F(aecnr_libraries, a_dump_request_is_answered_with_the_library_and_its_para
         EXPECT_TRUE(text.starts_with("Lib: " + name + "\nQEL Mode: default\nQEL Scenario: ul_aec_nr\n")) << text;
         EXPECT_NE(text.find("\nainr2_suppress_level_knob: " + knob + '\n'), text.npos) << text;
         EXPECT_EQ(runs(effect, canceller), flags == 1);
+        // The effect takes a new request once the last is answered.
+        device.change(store::volatiles, {a(9972), 1});
+        effect.warm_up(1);
+        EXPECT_EQ(device[store::volatiles].get(a(9972)), 0u);
     }
 
     // Whatever else is found at the path goes, unless it cannot; the request is answered in either case.
