@@ -231,14 +231,21 @@ void qel_apo_mfx_aecnr::handle_async_command(uint32_t command) {
     }
 }
 
-// A loader that fails leaves its slot empty, and does not hold readiness back.
+// A loader that fails leaves its slot empty, and does not hold readiness back. The queues make room for the libraries
+// before the slot is filled, and with it no period can yet run them.
 void qel_apo_mfx_aecnr::fill_slot(uint32_t command) {
     const auto entry = std::ranges::find(slot_commands, command, &slot_command::command);
     if (entry == std::end(slot_commands)) return;
     library_loader::registry libraries;
     const library_loader loader(parts_.tuning, endpoint(), parts_.volume.master_volume_db(),
                                 parts_.listener.apo_profiler());
-    if (entry->load) guarded([&] { libraries = (loader.*entry->load)(); });
+    if (entry->load) {
+        guarded([&] {
+            library_loader::registry loaded = (loader.*entry->load)();
+            if (loaded) path_->reserve_libraries(*loaded);
+            libraries = std::move(loaded);
+        });
+    }
     parts_.libraries.fill(entry->slot, std::move(libraries));
 }
 

@@ -25,6 +25,13 @@ block_pipeline::~block_pipeline() {
     queues_.restart();
 }
 
+void block_pipeline::reserve_libraries(const qel_lib_registry& registry) {
+    for (const qel_lib_registry::processor& library : registry.processors()) {
+        if (!library->loaded()) continue;
+        visit_blocks(*library, [this](const auto& blocks) { queues_.reserve_blocks(blocks.frames); });
+    }
+}
+
 void block_pipeline::restart(uint32_t feature_index) {
     queues_.restart();
     warmup_count_ = 0;
@@ -44,8 +51,7 @@ QEL_RT_CODE uint32_t block_pipeline::process(qel_lib_registry& registry, uint32_
                                              std::span<const float> input, uint64_t time_stamp,
                                              std::span<float> output) {
     drop_passed_over_reference(input.size() / format_.channels);
-    visit_blocks(*registry.current(),
-                 [&](const auto& blocks) { queues_.feed(input, time_stamp, blocks.key, blocks.frames); });
+    queues_.feed(input, time_stamp, rate_key_of(*registry.current()));
     start_library({&registry, feature_index, queues_.generation()});
     const uint32_t frames = queues_.drain(output);
     if (watchdog_.evaluate(registry)) watchdog_switched_ = true;

@@ -1,5 +1,6 @@
 // The road through the main library: queues the microphones, has the library run, and delivers what it has finished.
-// In speech mode the library runs inline; otherwise on a worker thread. The real-time thread calls every method.
+// In speech mode the library runs inline; otherwise on a worker thread. The real-time thread calls every method but
+// the two that make room, which come before the periods that need it.
 #pragma once
 
 #include <atomic>
@@ -22,6 +23,8 @@ public:
     ~block_pipeline();
 
     void reserve(uint32_t max_frames) { queues_.reserve(max_frames); }
+    // For the blocks of every library in the registry, any of which may become current without a restart.
+    void reserve_libraries(const qel_lib_registry& registry);
 
     // Starts afresh with empty queues, for another feature or library.
     void restart(uint32_t feature_index);

@@ -1,4 +1,5 @@
-// What happens to one period of the microphones. Made for the format that was set up; real-time thread only.
+// What happens to one period of the microphones. Made for the format that was set up; real-time thread only, but for
+// making room, which the lock and the loaders do.
 //
 //   source (own input or raw capture) -> microphone chain -+-> block pipeline (worker, watchdog) -> output
 //                                                          +-> noise stage ----------------------> output
@@ -20,6 +21,7 @@ public:
     capture_path(stream_format format, shared_parts& parts, const endpoint_access& endpoint);
 
     void reserve(uint32_t max_frames);
+    void reserve_libraries(const qel_lib_registry& registry) { pipeline_.reserve_libraries(registry); }
     void load_channel_libraries(uint32_t period_frames);
 
     // The period's samples, in a buffer that the stages below work in.

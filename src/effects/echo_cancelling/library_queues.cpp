@@ -9,17 +9,17 @@
 namespace qel::aecnr {
 namespace {
 
-constexpr uint32_t usual_block_frames = 768;
-
 // Warming up queues three periods, and a worker that is late adds to them. Likewise two blocks are queued before one is
 // taken, and the reference may hold up a third.
 constexpr uint64_t periods_in_flight = 6, blocks_in_flight = 3;
 
+// True when the ring was replaced.
 template <class Ring>
-void grow(std::unique_ptr<Ring>& ring, uint64_t samples) {
+bool grow(std::unique_ptr<Ring>& ring, uint64_t samples) {
     constexpr uint64_t largest_ring = INT32_MAX;
-    if (ring && ring->capacity() > samples) return;
+    if (ring && ring->capacity() > samples) return false;
     ring = std::make_unique<Ring>(ring_bits_for(static_cast<uint32_t>(std::min(samples, largest_ring))));
+    return true;
 }
 
 void read_samples(timed_ring_buffer& ring, std::span<float> block) {
@@ -57,25 +57,39 @@ library_queues::library_queues(stream_format format, std::vector<uint32_t> mic_i
 void library_queues::reserve(uint32_t max_frames) {
     const std::lock_guard guard(lock_);
     if (max_frames <= max_frames_) return;
-    fit_rings(max_frames, usual_block_frames);
+    fit_rings(max_frames, max_block_frames_);
     max_frames_ = max_frames;
     // Whether or not a ring was replaced by a larger one, microphones and reference start together.
     clear();
 }
 
-// Allocates only when a ring is too small, which after the lock takes a library with unusually long blocks.
-void library_queues::fit_rings(uint32_t max_frames, uint32_t block_frames) {
+// Every library that may become current is known before the first period that it could run in, so that a switch to it
+// finds the rings large enough.
+void library_queues::reserve_blocks(uint32_t block_frames) {
+    const std::lock_guard guard(lock_);
+    if (block_frames <= max_block_frames_) return;
+    const bool replaced = fit_rings(max_frames_, block_frames);
+    max_block_frames_ = block_frames;
+    // Samples that a new ring does not carry over would leave the reference out of step.
+    if (replaced) clear();
+}
+
+// Allocates only when a ring is too small. True when one was replaced.
+bool library_queues::fit_rings(uint32_t max_frames, uint32_t block_frames) {
     const uint64_t period_frames = format_.frames_10ms(), backlog = static_cast<uint32_t>(backlog_) * period_frames;
     const uint64_t in_periods = periods_in_flight * max_frames;
     const uint64_t in_blocks = blocks_in_flight * block_frames;
+    bool replaced = false;
     for (size_t i = 0; i < lanes_.size(); ++i) {
-        grow(lanes_[i].output_ring, std::max(backlog, in_periods + in_blocks * period_frames / frames_10ms(at_16k)));
+        replaced |= grow(lanes_[i].output_ring,
+                         std::max(backlog, in_periods + in_blocks * period_frames / frames_10ms(at_16k)));
         if (i >= mic_indices_.size()) continue;
         for (const rate_key key : rate_keys) {
-            grow(lanes_[i].library_input_rings[key],
-                 std::max(backlog, in_periods * frames_10ms(key) / period_frames + in_blocks));
+            replaced |= grow(lanes_[i].library_input_rings[key],
+                             std::max(backlog, in_periods * frames_10ms(key) / period_frames + in_blocks));
         }
     }
+    return replaced;
 }
 
 void library_queues::restart() {
@@ -94,10 +108,8 @@ void library_queues::clear() {
     }
 }
 
-QEL_RT_CODE void library_queues::feed(std::span<const float> samples, uint64_t time_stamp, rate_key key,
-                                      uint32_t block_frames) {
+QEL_RT_CODE void library_queues::feed(std::span<const float> samples, uint64_t time_stamp, rate_key key) {
     const std::lock_guard guard(lock_);
-    if (block_frames > usual_block_frames) fit_rings(max_frames_, block_frames);
     while (!samples.empty()) {
         const auto plane =
             std::span(device_block_).first(std::min(device_block_.size(), samples.size() / format_.channels));

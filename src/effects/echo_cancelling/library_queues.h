@@ -25,16 +25,18 @@ class library_queues {
 public:
     library_queues(stream_format format, std::vector<uint32_t> mic_indices, backlog kept, reference_input& reference);
 
-    // Makes room for periods of that length, and restarts if they are longer than any before.
+    // Make room for periods of that length, or for a library of blocks that long. The first restarts if the periods are
+    // longer than any before, the second if a ring had to be replaced. Neither is for the real-time thread.
     void reserve(uint32_t max_frames);
+    void reserve_blocks(uint32_t block_frames);
 
     // Drops what the library has not processed, the reference included, and ends the present generation: a block that
     // was taken in it is not put back. Output that is ready stays.
     void restart();
     uint32_t generation() const { return generation_; }
 
-    // Queues interleaved frames for a library of that rate and block length.
-    void feed(std::span<const float> samples, uint64_t time_stamp, rate_key key, uint32_t block_frames);
+    // Queues interleaved frames for a library of that rate.
+    void feed(std::span<const float> samples, uint64_t time_stamp, rate_key key);
     // Fills the front of `output` with as many frames as are ready, and returns their number.
     uint32_t drain(std::span<float> output);
 
@@ -61,7 +63,7 @@ private:
     };
 
     void clear();
-    void fit_rings(uint32_t max_frames, uint32_t block_frames);
+    bool fit_rings(uint32_t max_frames, uint32_t block_frames);
     void resample_mic_input(lane& side, rate_key key);
     void resample_library_output(lane& side, rate_key key, uint32_t block_frames);
     uint32_t output_limit(rate_key key, uint32_t block_frames) const;
@@ -74,6 +76,7 @@ private:
     mutable slim_mutex lock_;
     std::atomic<uint32_t> generation_{0};  // Changes only under the lock.
     uint32_t max_frames_ = 0;
+    uint32_t max_block_frames_ = 768;  // Until a library with longer blocks is loaded.
     std::array<lane, 2> lanes_;
     std::vector<float> device_block_;
     std::array<float, max_frames_10ms> library_block_;
