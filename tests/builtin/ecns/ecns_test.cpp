@@ -140,6 +140,57 @@ TEST(ecns, unsupported_rate_leaves_the_instance_as_it_was) {
     EXPECT_TRUE(instance.run(signal) == suppressor(16000, never_voice).run(signal));
 }
 
+struct rate_and_hop {
+    uint32_t rate_hz;
+    size_t hop;
+};
+
+constexpr rate_and_hop hops[] = {{16000, 160}, {44100, 147}, {48000, 160}};
+
+std::span<const int16_t> blocks_of(std::span<const int16_t> signal, uint32_t rate_hz, size_t first, size_t count) {
+    return signal.subspan(first * rate_hz / 100, count * rate_hz / 100);
+}
+
+// While the detector has found no voice, un-muting starts the suppressor and its start-up attenuation again as a new
+// instance starts them: a silent hop, then a gain that rises from 0. In the hop after the silent one, what the muted
+// frames left in the synthesis still fades out.
+TEST(ecns, unmuting_starts_again_like_a_new_instance) {
+    for (const auto [rate_hz, hop] : hops) {
+        // Past its silent first half second, the check signal is noise throughout.
+        const samples whole = check_signal(rate_hz);
+        const std::span signal = blocks_of(whole, rate_hz, 50, 120);
+        suppressor unmuted(rate_hz, never_voice), fresh(rate_hz, never_voice);
+        unmuted.run(blocks_of(signal, rate_hz, 0, 50));
+        unmuted.set("ltnr_mute_flag", 1);
+        unmuted.run(blocks_of(signal, rate_hz, 50, 10));
+        unmuted.set("ltnr_mute_flag", 0);
+        const samples after = unmuted.run(blocks_of(signal, rate_hz, 60, 60));
+        const samples expected = fresh.run(blocks_of(signal, rate_hz, 60, 60));
+        EXPECT_EQ(samples(after.begin(), after.begin() + hop), samples(hop)) << rate_hz;
+        EXPECT_TRUE(std::equal(after.begin() + 2 * hop, after.end(), expected.begin() + 2 * hop)) << rate_hz;
+    }
+}
+
+// A floor of 1 makes every gain 1, whatever the suppressor has learnt. Set once the detector's two seconds are over, so
+// that no start-up attenuation is left, it acts on the next hop and restarts nothing: from the hop after, the output is
+// that of an instance that had this floor all along.
+TEST(ecns, a_floor_set_while_streaming_acts_from_the_next_hop) {
+    constexpr size_t blocks_before = 250, blocks_after = 50;
+    for (const auto [rate_hz, hop] : hops) {
+        const samples signal = check_signal(rate_hz);
+        suppressor changed(rate_hz), unchanged(rate_hz), always(rate_hz);
+        always.set("ltnr_floor", 32767);
+        for (suppressor* each : {&changed, &unchanged, &always}) {
+            each->run(blocks_of(signal, rate_hz, 0, blocks_before));
+        }
+        changed.set("ltnr_floor", 32767);
+        const std::span later = blocks_of(signal, rate_hz, blocks_before, blocks_after);
+        const samples output = changed.run(later), old_floor = unchanged.run(later), new_floor = always.run(later);
+        EXPECT_FALSE(std::equal(output.begin(), output.begin() + hop, old_floor.begin())) << rate_hz;
+        EXPECT_TRUE(std::equal(output.begin() + hop, output.end(), new_floor.begin() + hop)) << rate_hz;
+    }
+}
+
 TEST(ecns, parameters_have_their_defaults_and_are_stored_apart) {
     const std::pair<const char*, float> defaults[] = {{"ltnr_floor", 3280},
                                                       {"ltnr_pp_cnt_thd", 50},
