@@ -1,6 +1,7 @@
 #include "host/signal_processing_v2.h"
 
 #include <optional>
+#include <utility>
 
 #include "host/ascii_case.h"
 #include "host/parameter_section.h"
@@ -41,6 +42,11 @@ std::optional<qel_param_entry> entry_of(const file_parameter& parameter) {
     if (equal_ignoring_case(type, "FLOAT")) return entry_of(name, qel_param_type::float32, parameter.as_float());
     if (equal_ignoring_case(type, "INT")) return entry_of(name, qel_param_type::int32, parameter.as_int());
     return std::nullopt;
+}
+
+// A library that fails at every block is logged as the failure begins or changes, not again at each block.
+bool newly_failed(int32_t& last_status, int32_t status) {
+    return std::exchange(last_status, status) != status && status != 0;
 }
 
 }  // namespace
@@ -143,10 +149,12 @@ void qel_signal_processing_v2::reset() {
 void qel_signal_processing_v2::process() {
     if (!loaded()) return;
     const auto inputs = inputs_.groups(), outputs = outputs_.groups();
-    if (const int32_t status = library_.process(inputs.size(), inputs.data(), &context_)) {
+    if (const int32_t status = library_.process(inputs.size(), inputs.data(), &context_);
+        newly_failed(process_status_, status)) {
         qel_log(log_level::err, "Failed to process (%d), input_data_group.size(): %zu\n", status, inputs.size());
     }
-    if (const int32_t status = library_.result(outputs.size(), outputs.data(), &context_)) {
+    if (const int32_t status = library_.result(outputs.size(), outputs.data(), &context_);
+        newly_failed(result_status_, status)) {
         qel_log(log_level::err, "Failed to result (%d), output_data_group.size(): %zu\n", status, outputs.size());
     }
 }

@@ -83,6 +83,9 @@ private:
     role input_{"input", QEL_COMP_INPUTS, inputs_};
     role reference_{"reference", QEL_COMP_REFERENCES, inputs_};
     role output_{"output", QEL_COMP_OUTPUTS, outputs_};
+    // What the last block's calls returned.
+    int32_t process_status_ = 0;
+    int32_t result_status_ = 0;
 };
 
 }  // namespace qel
