@@ -155,7 +155,7 @@ TEST_F(interface_2, refuses_a_library_with_too_many_channels_or_without_input_or
     expect_refusal("[lib.dll] declares no output channel");
 }
 
-TEST_F(interface_2, is_not_runnable_unless_all_groups_are_floats_of_one_length) {
+TEST_F(interface_2, refuses_a_library_unless_all_groups_are_floats_of_one_length) {
     const qel_comp_data_desc cases[][3]{
         {group("input", 1, 768, 2), group("reference", 1), group("output", 1)},
         {group("input", 1), group("reference", 1, 256), group("output", 1)},
@@ -164,8 +164,7 @@ TEST_F(interface_2, is_not_runnable_unless_all_groups_are_floats_of_one_length) 
     };
     for (const auto& [input, reference, output] : cases) {
         declare({input, reference}, {output});
-        const qel_signal_processing_v2 wrapper(desc);
-        EXPECT_TRUE(wrapper.loaded() && !wrapper.runnable());
+        expect_refusal("[lib.dll] does not take blocks of float samples, use dummy function");
     }
 }
 
