@@ -37,6 +37,21 @@ TEST_F(lib_registry, loads_each_library_by_its_own_interface_and_keeps_placehold
     EXPECT_EQ(registry.load_times().begin()->first, L"a_v2.dll");
 }
 
+TEST_F(lib_registry, loads_the_others_when_there_is_no_memory_for_the_blocks_of_one) {
+    configure(1, L"media_library.dll", L"small.dll");
+    configure(2, L"media_library.dll", L"large.dll");
+    registry.set_lib(2, {L"large.dll", 16000, 30000});
+    {
+        const allocation_ban ban(30000);
+        registry.load_all(processing_mode::default_mode);
+    }
+    EXPECT_EQ(log.take(), (lines{"[qel][info] [small.dll] Succeeded to load v1 library\n",
+                                 "[qel][err] [large.dll] Failed to load library: 0x00000000, use dummy function\n",
+                                 "[qel][aenc_dbg] lib version: small.dll\n"}));
+    EXPECT_TRUE(registry.switch_lib(1));
+    EXPECT_FALSE(registry.switch_lib(2));
+}
+
 TEST_F(lib_registry, switches_only_to_a_loaded_library) {
     EXPECT_FALSE(registry.switch_lib(1));
     EXPECT_EQ(log.take(), lines{"[qel][aenc_dbg] lib is not initialized. Current LIB : dummy.dll\n"});
