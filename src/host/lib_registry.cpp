@@ -46,10 +46,6 @@ void qel_lib_registry::load(size_t index) {
     const uint64_t start_ns = monotonic_ns();
     processor library = create_signal_processing(descriptors_[index]);
     if (!library->loaded()) return;
-    if (!library->runnable()) {
-        return qel_log(log_level::err, L"[%ls] does not take blocks of float samples, use dummy function\n",
-                       library->file_name().c_str());
-    }
     load_times_[library->file_name()] = static_cast<int64_t>(monotonic_ns() - start_ns);
     library->set_feature(lib_features[index]);
     processors_[index] = std::move(library);

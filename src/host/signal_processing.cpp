@@ -1,6 +1,7 @@
 #include "host/signal_processing.h"
 
 #include <algorithm>
+#include <new>
 #include <optional>
 
 #include "builtin/ecns/ecns.h"
@@ -31,19 +32,32 @@ std::optional<float> to_float(const qel_param_entry& entry) {
 qel_signal_processing::qel_signal_processing(const qel_lib_desc& desc, placeholder)
     : qel_signal_processing_intf(wrapper_kind::interface_1, desc.file_name) {
     set_sample_rate(desc.sample_rate);
+    make_blocks(desc);
+}
+
+// A file of the other interface is told apart even without memory for these blocks, which it would not use.
+qel_signal_processing::qel_signal_processing(const qel_lib_desc& desc)
+    : qel_signal_processing_intf(wrapper_kind::interface_1, desc.file_name) {
+    set_sample_rate(desc.sample_rate);
+    const bool has_blocks = make_blocks(desc);
+    if ((take_built_in() || take_exports()) && has_blocks && take_channel_counts()) make_instance();
+}
+
+qel_signal_processing::~qel_signal_processing() {
+    if (handle_.instance) library_.dealloc(&handle_);
+}
+
+bool qel_signal_processing::make_blocks(const qel_lib_desc& desc) try {
     const auto frames = static_cast<uint16_t>(desc.frame_length);
     for (size_t i = 0; i < block_count; ++i) {
         blocks_[i].resize(frames);
         buffers_[i] = {blocks_[i].data(), frames, static_cast<uint16_t>(desc.sample_rate), 0};
     }
-}
-
-qel_signal_processing::qel_signal_processing(const qel_lib_desc& desc) : qel_signal_processing(desc, placeholder{}) {
-    if ((take_built_in() || take_exports()) && take_channel_counts()) make_instance();
-}
-
-qel_signal_processing::~qel_signal_processing() {
-    if (handle_.instance) library_.dealloc(&handle_);
+    return true;
+} catch (const std::bad_alloc&) {
+    blocks_ = {};
+    buffers_ = {};
+    return false;
 }
 
 bool qel_signal_processing::take_built_in() {

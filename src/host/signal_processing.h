@@ -34,7 +34,8 @@ public:
     void set_param(const char* name, float value);
 
     // Three input blocks, two reference blocks and one output block exist, whatever the library declared and whether or
-    // not it loaded. Each is frame_length() long and stays where it is.
+    // not it loaded, unless there was no memory for them: then all are empty, and the wrapper is not loaded. Each is
+    // frame_length() long and stays where it is.
     std::span<int16_t> input(size_t channel) { return blocks_[channel]; }
     std::span<int16_t> reference(size_t channel) { return blocks_[first_reference + channel]; }
     std::span<int16_t> output() { return blocks_[first_output]; }
@@ -57,6 +58,7 @@ private:
     static constexpr size_t first_output = first_reference + QEL_MEDIA_REFERENCES;
     static constexpr size_t block_count = first_output + QEL_MEDIA_OUTPUTS;
 
+    bool make_blocks(const qel_lib_desc& desc);
     bool take_built_in();
     bool take_exports();
     bool take_channel_counts();

@@ -1,5 +1,7 @@
 #include "host/signal_processing_eq.h"
 
+#include <new>
+
 #include "builtin/equaliser/equaliser.h"
 #include "host/ascii_case.h"
 #include "host/parameter_section.h"
@@ -11,20 +13,13 @@
 namespace qel {
 
 qel_signal_processing_eq::qel_signal_processing_eq(const qel_eq_lib_desc& desc)
-    : channel_index_(desc.channel_index),
-      input_block_(desc.frame_length),
-      output_block_(desc.frame_length),
-      input_buffer_{input_block_.data(), desc.frame_length, desc.sample_rate, 0},
-      output_buffer_{output_block_.data(), desc.frame_length, desc.sample_rate, 0},
-      module_(load_library(desc.file_name)) {
+    : channel_index_(desc.channel_index), module_(load_library(desc.file_name)) {
     if (!module_) {
         qel_log(log_level::err, "eq load lib failed\n");
     } else if (!take_entry_points(desc.file_name)) {
         qel_log(log_level::err, "eq get function failed\n");
-    } else if (const int32_t status = library_.alloc(&instance_)) {
-        log_failed_alloc(desc.file_name, status);
-    } else {
-        loaded_ = true;
+    } else if (make_blocks(desc)) {
+        make_instance(desc.file_name);
     }
 }
 
@@ -44,6 +39,21 @@ bool qel_signal_processing_eq::take_entry_points(const std::wstring& file_name) 
            find_export(module_.get(), "qel_eq_lib_params_get", library_.params_get) &&
            find_export(module_.get(), "qel_eq_lib_process", library_.process) &&
            find_export(module_.get(), "qel_eq_lib_dealloc", library_.dealloc);
+}
+
+bool qel_signal_processing_eq::make_blocks(const qel_eq_lib_desc& desc) try {
+    input_block_.resize(desc.frame_length);
+    output_block_.resize(desc.frame_length);
+    input_buffer_ = {input_block_.data(), desc.frame_length, desc.sample_rate, 0};
+    output_buffer_ = {output_block_.data(), desc.frame_length, desc.sample_rate, 0};
+    return true;
+} catch (const std::bad_alloc&) {
+    return false;
+}
+
+void qel_signal_processing_eq::make_instance(const std::wstring& file_name) {
+    if (const int32_t status = library_.alloc(&instance_)) return log_failed_alloc(file_name, status);
+    loaded_ = true;
 }
 
 void qel_signal_processing_eq::set_params_from_json(const Json::Value& section) {

@@ -35,7 +35,7 @@ public:
     // Filters the input block into the output block, and allocates nothing.
     void process();
 
-    // Each has the descriptor's frame length, and stays where it is.
+    // While loaded, each has the descriptor's frame length, and stays where it is.
     std::span<int16_t> input() { return input_block_; }
     std::span<int16_t> output() { return output_block_; }
 
@@ -49,12 +49,14 @@ private:
     };
 
     bool take_entry_points(const std::wstring& file_name);
+    bool make_blocks(const qel_eq_lib_desc& desc);
+    void make_instance(const std::wstring& file_name);
 
     const uint8_t channel_index_;
     std::vector<int16_t> input_block_;
     std::vector<int16_t> output_block_;
-    qel_media_buffer input_buffer_;
-    qel_media_buffer output_buffer_;
+    qel_media_buffer input_buffer_{};
+    qel_media_buffer output_buffer_{};
     unique_module module_;
     entry_points library_{};
     void* instance_ = nullptr;

@@ -1,6 +1,7 @@
 #include "host/signal_processing_v2.h"
 
 #include <optional>
+#include <utility>
 
 #include "host/ascii_case.h"
 #include "host/parameter_section.h"
@@ -43,12 +44,19 @@ std::optional<qel_param_entry> entry_of(const file_parameter& parameter) {
     return std::nullopt;
 }
 
+// A library that fails at every block is logged as the failure begins or changes, not again at each block.
+bool newly_failed(int32_t& last_status, int32_t status) {
+    return std::exchange(last_status, status) != status && status != 0;
+}
+
 }  // namespace
 
 qel_signal_processing_v2::qel_signal_processing_v2(const qel_lib_desc& desc)
     : qel_signal_processing_intf(wrapper_kind::interface_2, desc.file_name) {
     qel_comp_info info{};
-    if (take_exports() && take_info(info) && make_groups(info) && make_memory(info)) make_instance();
+    if (take_exports() && take_info(info) && make_groups(info) && takes_float_blocks() && make_memory(info)) {
+        make_instance();
+    }
 }
 
 qel_signal_processing_v2::~qel_signal_processing_v2() {
@@ -116,6 +124,16 @@ bool qel_signal_processing_v2::has_channels(const role& group) const {
     return false;
 }
 
+// The effects move audio as floats, in blocks of one length, which is not 0, for every group with channels.
+bool qel_signal_processing_v2::takes_float_blocks() const {
+    if (holds_float_blocks(input_) && holds_float_blocks(output_) &&
+        (reference_.channels == 0 || holds_float_blocks(reference_))) {
+        return true;
+    }
+    qel_log(log_level::err, L"[%ls] does not take blocks of float samples, use dummy function\n", file_name().c_str());
+    return false;
+}
+
 bool qel_signal_processing_v2::make_memory(const qel_comp_info& info) try {
     for (size_t i = 0; i < memory_.size(); ++i) {
         memory_[i].resize(info.memory_size[i]);
@@ -143,10 +161,12 @@ void qel_signal_processing_v2::reset() {
 void qel_signal_processing_v2::process() {
     if (!loaded()) return;
     const auto inputs = inputs_.groups(), outputs = outputs_.groups();
-    if (const int32_t status = library_.process(inputs.size(), inputs.data(), &context_)) {
+    if (const int32_t status = library_.process(inputs.size(), inputs.data(), &context_);
+        newly_failed(process_status_, status)) {
         qel_log(log_level::err, "Failed to process (%d), input_data_group.size(): %zu\n", status, inputs.size());
     }
-    if (const int32_t status = library_.result(outputs.size(), outputs.data(), &context_)) {
+    if (const int32_t status = library_.result(outputs.size(), outputs.data(), &context_);
+        newly_failed(result_status_, status)) {
         qel_log(log_level::err, "Failed to result (%d), output_data_group.size(): %zu\n", status, outputs.size());
     }
 }
@@ -171,11 +191,6 @@ void qel_signal_processing_v2::set_params_from_json(const Json::Value& section) 
 bool qel_signal_processing_v2::get_param(qel_param_entry& entry) {
     std::optional<qel_comp_param> record = record_of(entry);
     return loaded() && record && library_.params_get(&*record, &context_) == 0;
-}
-
-bool qel_signal_processing_v2::runnable() const {
-    return loaded() && holds_float_blocks(input_) && holds_float_blocks(output_) &&
-           (reference_.channels == 0 || holds_float_blocks(reference_));
 }
 
 bool qel_signal_processing_v2::holds_float_blocks(const role& group) const {

@@ -29,13 +29,10 @@ public:
     uint32_t get_reference_channels() const override { return reference_.channels; }
     uint32_t get_output_channels() const override { return output_.channels; }
 
-    // Every group with channels must have floats in blocks of one length, which is not 0.
-    bool runnable() const override;
-
     // Of the input group.
     uint32_t frame_length() const { return input_.frame_length; }
 
-    // A runnable library has three input and two output blocks, each frame_length() long, and two reference blocks if
+    // A loaded library has three input and two output blocks, each frame_length() long, and two reference blocks if
     // it declared reference channels. Any block that is missing, or is not of that form, is empty.
     std::span<float> input(size_t channel) { return block_of(input_, channel); }
     std::span<float> reference(size_t channel) { return block_of(reference_, channel); }
@@ -69,6 +66,7 @@ private:
     bool add_groups(data_groups& list, const qel_comp_data_desc* descs, uint32_t count);
     role* role_named(const char* name);
     bool has_channels(const role& group) const;
+    bool takes_float_blocks() const;
     bool make_memory(const qel_comp_info& info);
     void make_instance();
 
@@ -83,6 +81,9 @@ private:
     role input_{"input", QEL_COMP_INPUTS, inputs_};
     role reference_{"reference", QEL_COMP_REFERENCES, inputs_};
     role output_{"output", QEL_COMP_OUTPUTS, outputs_};
+    // What the last block's calls returned.
+    int32_t process_status_ = 0;
+    int32_t result_status_ = 0;
 };
 
 }  // namespace qel

@@ -50,5 +50,14 @@ TEST_F(equaliser_wrapper, never_calls_a_library_that_is_absent_incomplete_or_wit
                                  "[qel][err] Failed to alloc for lib: failing.dll, ret: 7\n"}));
 }
 
+TEST_F(equaliser_wrapper, is_not_loaded_when_there_is_no_memory_for_its_blocks) {
+    const library_control& library = install(L"eq_library.dll");
+    const allocation_ban ban(30000);
+    qel_signal_processing_eq wrapper({L"lib.dll", 48000, 30000, 0});
+    wrapper.process();
+    EXPECT_FALSE(wrapper.loaded());
+    EXPECT_EQ(library.allocs, 0);
+}
+
 }  // namespace
 }  // namespace qel::test

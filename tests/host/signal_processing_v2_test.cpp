@@ -70,12 +70,23 @@ TEST_F(interface_2, replaces_the_instance_on_reset_and_releases_it_at_the_end) {
     EXPECT_EQ(library.live_instances, 0);
 }
 
-TEST_F(interface_2, asks_for_the_result_even_after_a_failure_and_logs_both) {
-    library.process_status = 3;
-    library.result_status = -4;
-    qel_signal_processing_v2(desc).process();
-    EXPECT_EQ(log.take(), (lines{"[qel][err] Failed to process (3), input_data_group.size(): 2\n",
-                                 "[qel][err] Failed to result (-4), output_data_group.size(): 1\n"}));
+TEST_F(interface_2, asks_for_the_result_even_after_a_failure_and_logs_each_failure_as_it_begins) {
+    const lines both{"[qel][err] Failed to process (3), input_data_group.size(): 2\n",
+                     "[qel][err] Failed to result (-4), output_data_group.size(): 1\n"};
+    qel_signal_processing_v2 wrapper(desc);
+    const auto run = [&](int32_t process_status, int32_t result_status, int blocks) {
+        library.process_status = process_status;
+        library.result_status = result_status;
+        for (int i = 0; i < blocks; ++i) wrapper.process();
+        return log.take();
+    };
+    EXPECT_EQ(run(3, -4, 3), both);
+    EXPECT_EQ(run(0, -4, 2), lines{});
+    EXPECT_EQ(run(3, -4, 2), lines{both[0]});
+    EXPECT_EQ(run(3, 0, 1), lines{});
+    EXPECT_EQ(run(3, -4, 1), lines{both[1]});
+    EXPECT_EQ(run(0, 7, 1), lines{"[qel][err] Failed to result (7), output_data_group.size(): 1\n"});
+    EXPECT_EQ(library.process_calls, 10);
 }
 
 TEST_F(interface_2, sends_32_bit_values_and_arrays_in_their_own_type) {
@@ -144,7 +155,7 @@ TEST_F(interface_2, refuses_a_library_with_too_many_channels_or_without_input_or
     expect_refusal("[lib.dll] declares no output channel");
 }
 
-TEST_F(interface_2, is_not_runnable_unless_all_groups_are_floats_of_one_length) {
+TEST_F(interface_2, refuses_a_library_unless_all_groups_are_floats_of_one_length) {
     const qel_comp_data_desc cases[][3]{
         {group("input", 1, 768, 2), group("reference", 1), group("output", 1)},
         {group("input", 1), group("reference", 1, 256), group("output", 1)},
@@ -153,8 +164,7 @@ TEST_F(interface_2, is_not_runnable_unless_all_groups_are_floats_of_one_length) 
     };
     for (const auto& [input, reference, output] : cases) {
         declare({input, reference}, {output});
-        const qel_signal_processing_v2 wrapper(desc);
-        EXPECT_TRUE(wrapper.loaded() && !wrapper.runnable());
+        expect_refusal("[lib.dll] does not take blocks of float samples, use dummy function");
     }
 }
 
