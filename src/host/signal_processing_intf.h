@@ -65,9 +65,6 @@ public:
     // False when the library gives no value. The entry's type afterwards says how to read it.
     virtual bool get_param(qel_param_entry& entry) = 0;
 
-    // Whether audio can go through it.
-    virtual bool runnable() const { return loaded(); }
-
     // What the library declared, which never exceeds the wrapper's blocks.
     virtual uint32_t get_input_channels() const = 0;
     virtual uint32_t get_reference_channels() const = 0;

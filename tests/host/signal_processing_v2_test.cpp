@@ -22,7 +22,7 @@ protected:
         wrapper.set_param(entry);
         wrapper.process();
         wrapper.reset();
-        EXPECT_FALSE(wrapper.get_param(entry) || wrapper.loaded() || wrapper.runnable()) << message;
+        EXPECT_FALSE(wrapper.get_param(entry) || wrapper.loaded()) << message;
         EXPECT_EQ(library.allocs + library.process_calls, 0);
         EXPECT_EQ(log.take(), message.empty() ? lines{} : lines{"[qel][err] " + message + "\n"});
     }
@@ -39,7 +39,7 @@ TEST_F(interface_2, finds_its_groups_by_name_and_allocates_nothing_while_it_runs
         blocks.outputs[1][0] = blocks.inputs[2][767] + blocks.references[1][767];
     };
     qel_signal_processing_v2 wrapper(desc);
-    ASSERT_TRUE(wrapper.runnable());
+    ASSERT_TRUE(wrapper.loaded());
     EXPECT_EQ((std::array{wrapper.get_input_channels(), wrapper.get_reference_channels(), wrapper.get_output_channels(),
                           wrapper.sample_rate(), wrapper.frame_length()}),
               (std::array{3u, 2u, 2u, 32000u, 768u}));
@@ -61,7 +61,7 @@ TEST_F(interface_2, replaces_the_instance_on_reset_and_releases_it_at_the_end) {
     library.reference_channels = 0;
     {
         qel_signal_processing_v2 wrapper(desc);
-        EXPECT_TRUE(wrapper.runnable() && wrapper.reference(0).empty());
+        EXPECT_TRUE(wrapper.loaded() && wrapper.reference(0).empty());
         wrapper.input(0)[9] = wrapper.output(0)[9] = 1.0f;
         wrapper.reset();
         EXPECT_EQ(wrapper.input(0)[9] + wrapper.output(0)[9], 0.0f);
