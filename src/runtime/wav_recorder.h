@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -42,6 +43,7 @@ template <class T>
 class wav_recorder {
 public:
     // The path's extension is replaced by ".raw". A file that cannot be written is logged, and takes samples in vain.
+    // Without a random seed to scramble with, no file is left and the recorder takes nothing.
     wav_recorder(std::wstring path, const wav_format& format);
 
     // Writes what is left, and the sizes into the header, which says 0 until then.
@@ -61,6 +63,7 @@ private:
 
     const wav_format format_;
     ring_buffer<T> ring_;
+    std::atomic<bool> stopped_{false};  // Takes no more samples.
 
     slim_mutex flush_lock_;  // Guards all below.
     dump_file file_;
