@@ -70,6 +70,14 @@ void wav_recorder<T>::write_interleaved(std::span<const T> samples) {
 }
 
 template <class T>
+void wav_recorder<T>::follow_format(const wav_format& format) {
+    if (format == format_ || stopped_.exchange(true)) return;
+    qel_log(log_level::warn,
+            "[wav_recorder] samples of %u channels at %u Hz do not fit the header, so the dump stops\n",
+            format.channels, format.sample_rate);
+}
+
+template <class T>
 void wav_recorder<T>::flush() {
     // Half a word waits for its other half, so that the scrambling stays on the file's grid of words.
     constexpr size_t samples_per_word = scrambled_word_bytes / sizeof(T);

@@ -24,6 +24,8 @@ struct wav_format {
     uint32_t bytes_per_second;
     uint16_t block_align;
     uint16_t bits_per_sample;
+
+    friend bool operator==(const wav_format&, const wav_format&) = default;
 };
 
 template <class T>
@@ -52,6 +54,10 @@ public:
     // Takes one plane for each channel; an empty plane is silence. What does not fit is refused whole, and logged.
     void write(std::span<const std::span<T>> planes, size_t frames);
     void write_interleaved(std::span<const T> samples);
+
+    // The header describes one format. Once the samples offered are of another, the dump stops with a log line: the
+    // file keeps what came before, and takes nothing more.
+    void follow_format(const wav_format& format);
 
     // Moves what the ring holds to the file.
     void flush();

@@ -119,9 +119,11 @@ void qel_apo_kdmfx::choose_speech_library() {
 
 // The real-time path
 
-// The bypass dump holds the periods as they come, so its header takes the locked stream, set up or not.
+// The bypass dump holds the periods as they come, so its header takes the locked stream, set up or not, and a later
+// lock of another format stops it.
 QEL_RT_CODE void qel_apo_kdmfx::begin_period(const period&) {
     if (dump_enabled_ && !recorders_) recorders_.emplace(local_time_stamp(), stream().format);
+    if (recorders_) recorders_->bypass_recorder.follow(stream().format);
 }
 
 QEL_RT_CODE uint32_t qel_apo_kdmfx::process(const period& audio) {

@@ -28,6 +28,8 @@ private:
     // The files for the library path are made too, and stay without samples.
     struct recorders {
         recorders(const std::wstring& stamp, stream_format format);
+        // Those that take the locked stream stop when a later lock brings another format.
+        void follow(stream_format format);
         void flush();
 
         dump<float> before_preprocess_recorder;
