@@ -32,11 +32,14 @@ private:
         void follow(stream_format format);
         void flush();
 
+        // The files are made in the order before-preprocess, sp, bypass, sp_comp_16k, sp_comp, and finished in the
+        // order bypass, sp_comp, sp_comp_16k, sp, before-preprocess. Members alone cannot give both, so the last two
+        // to be made are made in the constructor's body.
         dump<float> before_preprocess_recorder;
         dump<int16_t> sp_recorder;
+        std::optional<dump<float>> sp_comp_16k_recorder;
+        std::optional<dump<float>> sp_comp_recorder;
         dump<float> bypass_recorder;
-        dump<float> sp_comp_16k_recorder;
-        dump<float> sp_comp_recorder;
     };
 
     struct profilers {

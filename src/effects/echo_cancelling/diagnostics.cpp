@@ -46,15 +46,16 @@ void diagnostics::end_period(const period& audio) {
 }
 
 void diagnostics::flush_dumps() {
-    if (recorders* const all = dumps()) {
+    recorders* const all = dumps();
+    if (all) {
         all->sp_recorder.flush();
         all->sp_comp_16k_recorder.flush();
         all->sp_comp_recorder.flush();
         all->before_preprocess_recorder.flush();
         all->preprocess_recorder.flush();
-        all->bypass_recorder.flush();
     }
     if (auto* const reference = reference_recorder_.get()) reference->flush();
+    if (all) all->bypass_recorder.flush();
 }
 
 void diagnostics::record_microphones(std::span<const float> samples) {
