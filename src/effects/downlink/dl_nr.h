@@ -2,6 +2,7 @@
 // The real-time thread writes them, and the work queue flushes the dumps and adds the library path's slots.
 #pragma once
 
+#include <atomic>
 #include <optional>
 #include <string>
 
@@ -58,8 +59,9 @@ private:
     void end_period(const period& audio) override;
 
     const std::wstring instance_stamp_ = local_time_stamp();
-    bool dump_enabled_ = false;
-    bool profiling_enabled_ = false;
+    // Written by Initialize, which may come again while it streams; read by the real-time thread.
+    std::atomic<bool> dump_enabled_{false};
+    std::atomic<bool> profiling_enabled_{false};
     library_path library_path_;
     made_on_demand<recorders> recorders_;  // Written by the real-time thread, flushed by the work queue.
 
