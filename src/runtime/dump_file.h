@@ -19,7 +19,11 @@ public:
     // Returns how many bytes reached the file; when that is not all of them, GetLastError says why.
     size_t write_at(uint64_t offset, std::span<const std::byte> bytes);
 
+    // Closes and removes the file. Every write fails from then on.
+    void discard();
+
 private:
+    const std::wstring path_;
     unique_handle handle_;
 };
 

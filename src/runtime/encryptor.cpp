@@ -5,6 +5,7 @@
 #include <array>
 #include <cstring>
 #include <memory>
+#include <optional>
 
 #include "dump_key.h"
 #include "runtime/log.h"
@@ -36,11 +37,14 @@ bool succeeded(NTSTATUS status, const char* call) {
     return false;
 }
 
-uint32_t draw_seed() {
+std::optional<uint32_t> draw_seed() {
     uint32_t seed = 0;
-    succeeded(BCryptGenRandom(nullptr, reinterpret_cast<UCHAR*>(&seed), sizeof seed, BCRYPT_USE_SYSTEM_PREFERRED_RNG),
-              "BCryptGenRandom");
-    return seed & seed_bits;
+    const NTSTATUS status =
+        BCryptGenRandom(nullptr, reinterpret_cast<UCHAR*>(&seed), sizeof seed, BCRYPT_USE_SYSTEM_PREFERRED_RNG);
+    if (BCRYPT_SUCCESS(status)) return seed & seed_bits;
+    qel_log(log_level::warn, "[qel_encryptor] error 0x%x returned by BCryptGenRandom, so no dump is written\n",
+            static_cast<unsigned>(status));
+    return std::nullopt;
 }
 
 bool encrypt_with(BCRYPT_KEY_HANDLE key, uint32_t seed, seed_block& block) {
@@ -71,7 +75,15 @@ bool encrypt(uint32_t seed, seed_block& block) {
 
 }  // namespace
 
-qel_encryptor::qel_encryptor(dump_file& file) : seed_(draw_seed()) {
+qel_encryptor::qel_encryptor(dump_file& file) {
+    const std::optional<uint32_t> seed = draw_seed();
+    // Scrambled with no seed, the dump would be there for anyone to read.
+    if (!seed) {
+        file.discard();
+        return;
+    }
+    seed_ = *seed;
+    seeded_ = true;
     seed_block block{};
     if (!encrypt(seed_, block)) return;
     if (file.write_at(0, std::as_bytes(std::span(block))) == block.size()) {

@@ -37,6 +37,7 @@ wav_recorder<T>::wav_recorder(std::wstring path, const wav_format& format)
       ring_(ring_bits_for(format.channels * format.sample_rate * buffered_seconds)),
       file_(with_raw_extension(std::move(path))),
       encryptor_(file_) {
+    stopped_ = !encryptor_.seeded();
     write_header();
 }
 
@@ -49,6 +50,7 @@ wav_recorder<T>::~wav_recorder() {
 template <class T>
 void wav_recorder<T>::write(std::span<const std::span<T>> planes, size_t frames) {
     const size_t channels = planes.size();
+    if (stopped_) return;
     if (channels != format_.channels) return qel_log(log_level::warn, "[wav_recorder] inconsist number of channels\n");
     if (!has_room_for(channels * frames)) return;
     size_t frame = 0, channel = 0;
@@ -64,7 +66,15 @@ void wav_recorder<T>::write(std::span<const std::span<T>> planes, size_t frames)
 
 template <class T>
 void wav_recorder<T>::write_interleaved(std::span<const T> samples) {
-    if (has_room_for(samples.size())) ring_.write(samples);
+    if (!stopped_ && has_room_for(samples.size())) ring_.write(samples);
+}
+
+template <class T>
+void wav_recorder<T>::follow_format(const wav_format& format) {
+    if (format == format_ || stopped_.exchange(true)) return;
+    qel_log(log_level::warn,
+            "[wav_recorder] samples of %u channels at %u Hz do not fit the header, so the dump stops\n",
+            format.channels, format.sample_rate);
 }
 
 template <class T>
@@ -84,6 +94,7 @@ bool wav_recorder<T>::has_room_for(size_t samples) const {
 
 template <class T>
 void wav_recorder<T>::write_header() {
+    if (!encryptor_.seeded()) return;
     const auto data_bytes = static_cast<uint32_t>(data_bytes_);
     wav_header header{.riff_bytes = data_bytes + header_bytes_in_riff, .format = format_, .data_bytes = data_bytes};
     const auto bytes = std::as_writable_bytes(std::span(&header, 1));

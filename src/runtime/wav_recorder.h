@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -23,6 +24,8 @@ struct wav_format {
     uint32_t bytes_per_second;
     uint16_t block_align;
     uint16_t bits_per_sample;
+
+    friend bool operator==(const wav_format&, const wav_format&) = default;
 };
 
 template <class T>
@@ -42,6 +45,7 @@ template <class T>
 class wav_recorder {
 public:
     // The path's extension is replaced by ".raw". A file that cannot be written is logged, and takes samples in vain.
+    // Without a random seed to scramble with, no file is left and the recorder takes nothing.
     wav_recorder(std::wstring path, const wav_format& format);
 
     // Writes what is left, and the sizes into the header, which says 0 until then.
@@ -50,6 +54,10 @@ public:
     // Takes one plane for each channel; an empty plane is silence. What does not fit is refused whole, and logged.
     void write(std::span<const std::span<T>> planes, size_t frames);
     void write_interleaved(std::span<const T> samples);
+
+    // The header describes one format. Once the samples offered are of another, the dump stops with a log line: the
+    // file keeps what came before, and takes nothing more.
+    void follow_format(const wav_format& format);
 
     // Moves what the ring holds to the file.
     void flush();
@@ -61,6 +69,7 @@ private:
 
     const wav_format format_;
     ring_buffer<T> ring_;
+    std::atomic<bool> stopped_{false};  // Takes no more samples.
 
     slim_mutex flush_lock_;  // Guards all below.
     dump_file file_;

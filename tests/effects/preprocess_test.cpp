@@ -172,15 +172,20 @@ TEST_F(preprocess, a_format_other_than_the_one_set_up_passes_unchanged_and_is_pu
     }
 }
 
-TEST_F(preprocess, a_period_that_an_older_block_has_no_room_for_is_not_published) {
-    const capture_block_view block(device, 4096);
+// What the block holds may be another instance's period, which its reader should go on taking.
+TEST_F(preprocess, a_period_that_an_older_block_has_no_room_for_leaves_the_block_as_it_is) {
+    capture_block_view block(device, 4096);
     {
         hosted_effect effect = start({.max_frames = 960});
         effect.process(std::span(stereo).first(960));
         EXPECT_EQ(block.period().size(), 960u);
+        const samples others_period{0.25f, -0.25f};
+        block.write_header({48000, 2}, 1);
+        block.write_samples(others_period);
         effect.process(std::span(stereo).first(1920));
-        EXPECT_EQ(block.period().size(), 0u);
+        EXPECT_EQ(block.period(), others_period);
         effect.process(std::span(stereo).first(960));
+        EXPECT_TRUE(same_samples(block.period(), std::span(stereo).first(960)));
     }
     EXPECT_EQ(block.period().size(), 0u) << "a reader would repeat the last period for ever";
 }

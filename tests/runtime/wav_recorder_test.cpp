@@ -1,5 +1,6 @@
 #include "runtime/wav_recorder.h"
 
+#include <bcrypt.h>
 #include <gtest/gtest.h>
 
 #include <numeric>
@@ -9,30 +10,32 @@
 #include "runtime/dump_reader.h"
 #include "runtime/logged_lines.h"
 
-// The program's own import slot, through which the recorder reaches WriteFile.
+// The program's own import slots, through which the recorder reaches WriteFile and the system's random source.
 extern "C" decltype(&WriteFile) __imp_WriteFile;
+extern "C" decltype(&BCryptGenRandom) __imp_BCryptGenRandom;
 
 namespace qel::test {
 namespace {
 
 using pcm = std::vector<int16_t>;
 
+template <class Function>
+Function exchange_import(Function& slot, Function function) {
+    DWORD protection;
+    VirtualProtect(&slot, sizeof function, PAGE_READWRITE, &protection);
+    return std::exchange(slot, function);
+}
+
 // While it lives, a write takes no more than so many bytes.
 class full_disk {
 public:
     explicit full_disk(DWORD room) {
         room_ = room;
-        real_write_ = exchange_import(write);
+        real_write_ = exchange_import(__imp_WriteFile, write);
     }
-    ~full_disk() { exchange_import(real_write_); }
+    ~full_disk() { exchange_import(__imp_WriteFile, real_write_); }
 
 private:
-    static decltype(&WriteFile) exchange_import(decltype(&WriteFile) function) {
-        DWORD protection;
-        VirtualProtect(&__imp_WriteFile, sizeof function, PAGE_READWRITE, &protection);
-        return std::exchange(__imp_WriteFile, function);
-    }
-
     static BOOL WINAPI write(HANDLE file, const void* bytes, DWORD count, DWORD* written, OVERLAPPED* position) {
         real_write_(file, bytes, std::min(count, room_), written, position);
         SetLastError(ERROR_DISK_FULL);
@@ -41,6 +44,19 @@ private:
 
     static inline DWORD room_;
     static inline decltype(&WriteFile) real_write_;
+};
+
+// While it lives, the system has no random numbers to give.
+class no_random_source {
+public:
+    no_random_source() : real_(exchange_import(__imp_BCryptGenRandom, fail)) {}
+    ~no_random_source() { exchange_import(__imp_BCryptGenRandom, real_); }
+
+private:
+    static constexpr NTSTATUS unsuccessful = static_cast<NTSTATUS>(0xC0000001);
+    static NTSTATUS WINAPI fail(BCRYPT_ALG_HANDLE, PUCHAR, ULONG, ULONG) { return unsuccessful; }
+
+    const decltype(&BCryptGenRandom) real_;
 };
 
 class wav_recorder_test : public testing::Test {
@@ -145,6 +161,29 @@ TEST_F(wav_recorder_test, keeps_its_samples_whole_in_a_file_without_a_seed_block
     EXPECT_EQ(audio_dump<int16_t>(dump, 0).data_bytes, 200u);
     EXPECT_EQ(log.take(), (lines{"[qel][warn] [qel_encryptor] cannot write encrypted seed into file: 112\n",
                                  "[qel][warn] [wav_recorder] cannot write wav header into file: 112\n"}));
+}
+
+// Scrambled with no seed, a dump could be read by anyone.
+TEST_F(wav_recorder_test, without_a_random_seed_neither_a_recording_nor_a_text_leaves_a_file) {
+    const std::filesystem::path text_dump = folder / "text.raw";
+    {
+        const no_random_source broken;
+        auto recorder = record(1);
+        recorder->write_interleaved(pcm(100, 5));
+        recorder->flush();
+        recorder.reset();
+
+        dump_file file(text_dump);
+        const qel_encryptor encryptor(file);
+        std::string text = "Lib: plain\n";
+        encryptor.scramble(std::as_writable_bytes(std::span(text)));
+        EXPECT_EQ(file.write_at(encryptor.content_offset(), std::as_bytes(std::span(text))), 0u);
+    }
+    EXPECT_FALSE(std::filesystem::exists(dump));
+    EXPECT_FALSE(std::filesystem::exists(text_dump));
+    const std::string refused =
+        "[qel][warn] [qel_encryptor] error 0xc0000001 returned by BCryptGenRandom, so no dump is written\n";
+    EXPECT_EQ(log.take(), (lines{refused, refused}));
 }
 
 TEST_F(wav_recorder_test, goes_on_taking_samples_when_its_file_cannot_be_made) {

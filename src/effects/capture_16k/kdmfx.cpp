@@ -94,13 +94,14 @@ bool qel_apo_kdmfx::can_set_up(stream_format format) const {
 }
 
 void qel_apo_kdmfx::set_up_format(const WAVEFORMATEX& format) {
-    mic_count_ = format.nChannels - reference_channels;
+    const uint32_t mics = format.nChannels - reference_channels;
+    mic_count_ = mics;
     qel_log(log_level::info, "[qel_apo_kdmfx::IsOutputFormatSupported] sampling rate: %u, mic channels: %u",
-            speech_rate, mic_count_);
+            speech_rate, mics);
     adapter_.emplace(speech_block_frames, format.nChannels);
 
-    const std::vector<uint8_t> order = parse_mic_reorder(mic_reorder_, mic_count_);
-    const uint32_t mic = selected_mic_ < mic_count_ ? selected_mic_ : 0;
+    const std::vector<uint8_t> order = parse_mic_reorder(mic_reorder_, mics);
+    const uint32_t selected = selected_mic_, mic = selected < mics ? selected : 0;
     mic_channel_ = order.empty() ? mic : static_cast<uint32_t>(std::ranges::find(order, mic) - order.begin());
 }
 
@@ -119,9 +120,11 @@ void qel_apo_kdmfx::choose_speech_library() {
 
 // The real-time path
 
-// The bypass dump holds the periods as they come, so its header takes the locked stream, set up or not.
+// The bypass dump holds the periods as they come, so its header takes the locked stream, set up or not, and a later
+// lock of another format stops it.
 QEL_RT_CODE void qel_apo_kdmfx::begin_period(const period&) {
     if (dump_enabled_ && !recorders_) recorders_.emplace(local_time_stamp(), stream().format);
+    if (recorders_) recorders_->bypass_recorder.follow(stream().format);
 }
 
 QEL_RT_CODE uint32_t qel_apo_kdmfx::process(const period& audio) {
@@ -159,24 +162,26 @@ QEL_RT_CODE void qel_apo_kdmfx::process_block(std::span<const float> input, std:
 
     std::array<float, speech_block_frames> processed;
     int16_to_float(processed, library.output());
+    const uint32_t mics = mic_count_.load(std::memory_order_relaxed);
     auto out = output.begin();
-    for (const float sample : processed)
-        out = std::fill_n(std::fill_n(out, mic_count_, sample), reference_channels, 0.0f);
+    for (const float sample : processed) out = std::fill_n(std::fill_n(out, mics, sample), reference_channels, 0.0f);
 }
 
 QEL_RT_CODE void qel_apo_kdmfx::fill_library_inputs(std::span<const float> input) {
     std::array<float, speech_block_frames> plane;
+    const uint32_t mics = mic_count_.load(std::memory_order_relaxed);
     const auto channel = [&](uint32_t index) {
-        copy_channel(plane, input, mic_count_ + reference_channels, index);
+        copy_channel(plane, input, mics + reference_channels, index);
         return std::span<const float>(plane);
     };
     qel_signal_processing& library = *processor_;
-    for (uint32_t i = 0; i < library.get_input_channels(); ++i) float_to_int16(library.input(i), channel(mic_channel_));
+    const uint32_t mic_channel = mic_channel_.load(std::memory_order_relaxed);
+    for (uint32_t i = 0; i < library.get_input_channels(); ++i) float_to_int16(library.input(i), channel(mic_channel));
 
     const std::span<int16_t> left = library.reference(0), right = library.reference(1);
     const float_to_int16_scaled convert{reference_scale};
-    convert(left, channel(mic_count_));
-    convert(right, channel(mic_count_ + 1));
+    convert(left, channel(mics));
+    convert(right, channel(mics + 1));
     if (library.get_reference_channels() != 1) return;
     std::ranges::transform(left, right, left.begin(), [](int a, int b) { return static_cast<int16_t>((a + b) / 2); });
 }

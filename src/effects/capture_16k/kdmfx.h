@@ -2,6 +2,7 @@
 // references go through a speech library, inline on the real-time thread, and the result onto every microphone channel.
 #pragma once
 
+#include <atomic>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -50,14 +51,14 @@ private:
     void process_block(std::span<const float> input, std::span<float> output);
     void fill_library_inputs(std::span<const float> input);
 
-    // Written by the configuration calls, read by the real-time thread.
-    bool dump_enabled_ = false;
-    bool processing_enabled_ = false;
-    uint32_t selected_mic_ = 0;
-    uint32_t mic_reorder_ = 0;
+    // Written by the configuration calls, read by the real-time thread. A second Initialize may come while it streams.
+    std::atomic<bool> dump_enabled_{false};
+    std::atomic<bool> processing_enabled_{false};
+    std::atomic<uint32_t> selected_mic_{0};
+    std::atomic<uint32_t> mic_reorder_{0};
     speech_library speech_library_;
-    uint32_t mic_count_ = 0;
-    uint32_t mic_channel_ = 0;  // Where the selected microphone is in the stream.
+    std::atomic<uint32_t> mic_count_{0};
+    std::atomic<uint32_t> mic_channel_{0};  // Where the selected microphone is in the stream.
     std::unique_ptr<qel_signal_processing> processor_;
 
     // The real-time thread's own.

@@ -65,7 +65,7 @@ capture_block::capture_block(unique_handle mapping, unique_view view)
 }
 
 void capture_block::publish(const WAVEFORMATEX& format, std::span<const float> samples) {
-    if (!holds(samples.size()) || format.nChannels == 0) return withdraw();
+    if (!holds(samples.size()) || format.nChannels == 0) return;
     copy_samples(payload_, std::as_bytes(samples));
     write_header(format, static_cast<uint32_t>(samples.size() / format.nChannels));
 }

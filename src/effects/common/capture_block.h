@@ -27,7 +27,8 @@ public:
     static std::optional<capture_block> create(IMMDevice& device, const WAVEFORMATEX& format);
     static std::optional<capture_block> open(IMMDevice& device);
 
-    // A period that the block has no room for is published as one of no frames.
+    // A period that the block has no room for leaves the block as it is, since what it holds may be another
+    // instance's period.
     void publish(const WAVEFORMATEX& format, std::span<const float> samples);
     void withdraw();
 

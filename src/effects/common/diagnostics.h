@@ -38,6 +38,9 @@ struct dump : wav_recorder<T> {
     dump(const std::wstring& stamp, const wchar_t* suffix, stream_format format)
         : wav_recorder<T>(data_folder + (L'\\' + stamp) + suffix,
                           make_wav_format<T>(format.channels, format.sample_rate)) {}
+
+    // Stops the dump when the samples to come are of another format.
+    void follow(stream_format format) { this->follow_format(make_wav_format<T>(format.channels, format.sample_rate)); }
 };
 
 // A timing list of the calls that one real-time thread makes.

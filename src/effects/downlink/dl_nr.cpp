@@ -35,16 +35,22 @@ QEL_RT_CONST constinit const effect_class qel_apo_mfx_dl_nr::description{
 qel_apo_mfx_dl_nr::recorders::recorders(const std::wstring& stamp, stream_format format)
     : before_preprocess_recorder(stamp, L"_render_before_preprocess.wav", format),
       sp_recorder(stamp, L"_render_sp.wav", {16000, 2}),
-      bypass_recorder(stamp, L"_render_bypass.wav", format),
-      sp_comp_16k_recorder(stamp, L"_render_sp_comp_16k.wav", {16000, 2}),
-      sp_comp_recorder(stamp, L"_render_sp_comp.wav", {48000, 2}) {}
+      bypass_recorder(stamp, L"_render_bypass.wav", format) {
+    sp_comp_16k_recorder.emplace(stamp, L"_render_sp_comp_16k.wav", stream_format{16000, 2});
+    sp_comp_recorder.emplace(stamp, L"_render_sp_comp.wav", stream_format{48000, 2});
+}
+
+void qel_apo_mfx_dl_nr::recorders::follow(stream_format format) {
+    before_preprocess_recorder.follow(format);
+    bypass_recorder.follow(format);
+}
 
 void qel_apo_mfx_dl_nr::recorders::flush() {
     before_preprocess_recorder.flush();
     sp_recorder.flush();
-    sp_comp_recorder.flush();
+    sp_comp_recorder->flush();
     bypass_recorder.flush();
-    sp_comp_16k_recorder.flush();
+    sp_comp_16k_recorder->flush();
 }
 
 qel_apo_mfx_dl_nr::profilers::profilers(const std::wstring& stamp)
@@ -88,8 +94,9 @@ void qel_apo_mfx_dl_nr::handle_async_command(uint32_t command) {
 QEL_RT_CODE void qel_apo_mfx_dl_nr::begin_period(const period&) {
     if (profiling_enabled_ && !profilers_) profilers_.emplace(instance_stamp_);
     if (profilers_) profilers_->call_profiler.enter();
-    // The dumps hold the periods as they come, so their headers take the locked stream, set up or not.
-    if (dump_enabled_) recorders_.make_once(instance_stamp_, stream().format);
+    // The dumps hold the periods as they come, so their headers take the locked stream, set up or not, and a later
+    // lock of another format stops them.
+    if (dump_enabled_) recorders_.make_once(instance_stamp_, stream().format).follow(stream().format);
 }
 
 QEL_RT_CODE uint32_t qel_apo_mfx_dl_nr::process(const period& audio) {

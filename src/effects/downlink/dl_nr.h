@@ -2,6 +2,7 @@
 // The real-time thread writes them, and the work queue flushes the dumps and adds the library path's slots.
 #pragma once
 
+#include <atomic>
 #include <optional>
 #include <string>
 
@@ -28,13 +29,18 @@ private:
     // The files for the library path are made too, and stay without samples.
     struct recorders {
         recorders(const std::wstring& stamp, stream_format format);
+        // Those that take the locked stream stop when a later lock brings another format.
+        void follow(stream_format format);
         void flush();
 
+        // The files are made in the order before-preprocess, sp, bypass, sp_comp_16k, sp_comp, and finished in the
+        // order bypass, sp_comp, sp_comp_16k, sp, before-preprocess. Members alone cannot give both, so the last two
+        // to be made are made in the constructor's body.
         dump<float> before_preprocess_recorder;
         dump<int16_t> sp_recorder;
+        std::optional<dump<float>> sp_comp_16k_recorder;
+        std::optional<dump<float>> sp_comp_recorder;
         dump<float> bypass_recorder;
-        dump<float> sp_comp_16k_recorder;
-        dump<float> sp_comp_recorder;
     };
 
     struct profilers {
@@ -53,8 +59,9 @@ private:
     void end_period(const period& audio) override;
 
     const std::wstring instance_stamp_ = local_time_stamp();
-    bool dump_enabled_ = false;
-    bool profiling_enabled_ = false;
+    // Written by Initialize, which may come again while it streams; read by the real-time thread.
+    std::atomic<bool> dump_enabled_{false};
+    std::atomic<bool> profiling_enabled_{false};
     library_path library_path_;
     made_on_demand<recorders> recorders_;  // Written by the real-time thread, flushed by the work queue.
 

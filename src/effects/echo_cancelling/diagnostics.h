@@ -17,6 +17,7 @@ inline uint64_t time_stamp_of(const APO_CONNECTION_PROPERTY& connection) {
 
 struct recorders {
     recorders(const std::wstring& stamp, stream_format format);
+    void follow(stream_format format);
 
     dump<float> before_preprocess_recorder;
     dump<int16_t> preprocess_recorder;
