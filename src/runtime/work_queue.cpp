@@ -34,7 +34,6 @@ public:
     }
 
     HRESULT Invoke(IRtwqAsyncResult* result) override {
-        last_thread_id = GetCurrentThreadId();
         ComPtr<IUnknown> object, state;
         HRESULT hr = logged(result->GetObject(&object), "fail to get aysnc callback object\n");
         if (SUCCEEDED(hr)) hr = logged(result->GetState(&state), "fail to get aysnc state object\n");
@@ -47,7 +46,6 @@ public:
     }
 
     DWORD queue_id = 0;
-    std::atomic<DWORD> last_thread_id{0};
 };
 
 rt_work_queue::rt_work_queue(DWORD queue_id) : async_callback_(make_com<qel_async_callback>()) {
@@ -61,16 +59,13 @@ rt_work_queue::rt_work_queue(DWORD queue_id) : async_callback_(make_com<qel_asyn
 }
 
 rt_work_queue::~rt_work_queue() {
-    void* const queue_id = reinterpret_cast<void*>(uintptr_t{async_callback_->queue_id});
     if (!owned_) {
         RtwqShutdown();
-    } else if (async_callback_->last_thread_id != GetCurrentThreadId()) {
-        unlock_and_shut_down(queue_id);
-    } else {
-        // A work item held the last reference to our owner. Unlocking waits for the queue's thread, which is this one,
-        // so another must do it; should none be had, leaking the queue is better than hanging.
-        run_detached(unlock_and_shut_down, queue_id);
+        return;
     }
+    // Unlocking never returns on a thread of the queue itself, and the last reference to our owner may drop on any of
+    // them. So a thread of our own always does it; should none be had, leaking the queue is better than hanging.
+    run_detached(unlock_and_shut_down, reinterpret_cast<void*>(uintptr_t{async_callback_->queue_id}));
 }
 
 bool rt_work_queue::post(async_target& target, uint32_t command) {

@@ -25,7 +25,7 @@ public:
     explicit rt_work_queue(DWORD queue_id);
     rt_work_queue(const rt_work_queue&) = delete;
     rt_work_queue& operator=(const rt_work_queue&) = delete;
-    // May run on the queue's own thread.
+    // May run on any thread, those of the queue too.
     ~rt_work_queue();
 
     // A command that cannot be queued is logged and lost; then false.

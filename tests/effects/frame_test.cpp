@@ -387,5 +387,19 @@ TEST_F(effect_frame, periods_that_are_not_plain_audio_touch_only_what_they_shoul
     }
 }
 
+// The engine's buffers hold what the lock said, whatever count of valid frames it gives.
+TEST_F(effect_frame, a_period_longer_than_the_lock_is_taken_up_to_the_locked_maximum) {
+    const samples input = noise(1.0f, 960);
+    for (const CLSID& clsid : effect_id::all) {
+        hosted_effect effect(library, clsid, device, {});
+        for (const uint32_t extra_frames : {1u, 4800u, 0xFFFFFFFFu - 480}) {
+            period_result result = effect.call(input, {.extra_frames = extra_frames});
+            EXPECT_TRUE(result.frames == 480 && same_samples(result.output, input));
+            result = effect.call(input, {.flags = BUFFER_SILENT, .extra_frames = extra_frames});
+            EXPECT_EQ(result.frames, 480u);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace qel::test

@@ -246,10 +246,13 @@ private:
     }
 
     void play_period(instance& it) {
-        const uint32_t frames = one_in(2) ? it.max_frames : below(it.max_frames + 1);
+        // Now and then more frames are said to be valid than the locked buffers hold.
+        const uint32_t extra_frames = one_in(20) ? 1 + below(one_in(4) ? 0xFFFF0000 : 2 * it.max_frames) : 0;
+        const uint32_t frames = extra_frames || one_in(2) ? it.max_frames : below(it.max_frames + 1);
         const period_options options{.flags = one_in(8) ? static_cast<APO_BUFFER_FLAGS>(below(4)) : BUFFER_VALID,
                                      .in_place = one_in(20),
-                                     .has_output = !one_in(20)};
+                                     .has_output = !one_in(20),
+                                     .extra_frames = extra_frames};
         const period_result result = it.effect->call(any_audio(frames * it.effect->format().channels), options);
         if (result.flags != BUFFER_VALID) return;
         ASSERT_LE(result.frames, frames);

@@ -25,6 +25,7 @@ HRESULT volume_control::UnregisterControlChangeNotify(IAudioEndpointVolumeCallba
 }
 
 HRESULT volume_control::GetMasterVolumeLevel(float* level_db) {
+    ++level_reads;
     *level_db = level_db_;
     return S_OK;
 }

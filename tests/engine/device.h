@@ -35,6 +35,8 @@ public:
     HRESULT QueryHardwareSupport(DWORD*) override { return E_NOTIMPL; }
     HRESULT GetVolumeRange(float*, float*, float*) override { return E_NOTIMPL; }
 
+    std::atomic<int> level_reads{0};
+
 private:
     std::atomic<float> level_db_{0.0f};
     mutable std::mutex lock_;

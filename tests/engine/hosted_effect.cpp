@@ -112,7 +112,7 @@ period_result hosted_effect::call(std::span<const float> input, const period_opt
     const std::span<float> in = input_->prepare(input.size());
     const std::span<float> out = options.in_place ? in : output_->prepare(input.size());
     std::ranges::copy(input, in.begin());
-    APO_CONNECTION_PROPERTY_V2 source = connect(in, frames, options.flags, now_);
+    APO_CONNECTION_PROPERTY_V2 source = connect(in, frames + options.extra_frames, options.flags, now_);
     APO_CONNECTION_PROPERTY_V2 sink = connect(out, period_result::untouched, BUFFER_INVALID, 0);
     APO_CONNECTION_PROPERTY *sources = &source.property, *sinks = &sink.property;
 

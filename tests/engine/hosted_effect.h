@@ -30,6 +30,8 @@ struct period_options {
     APO_BUFFER_FLAGS flags = BUFFER_VALID;
     bool in_place = false;
     bool has_output = true;
+    // Claimed as valid beyond the frames given, which are all that the buffers hold.
+    uint32_t extra_frames = 0;
 };
 
 // The connections as the effect left them. The spans last until the next period.

@@ -66,6 +66,12 @@ HRESULT WINAPI observed_put(DWORD queue_id, LONG priority, IRtwqAsyncResult* res
     return S_OK;
 }
 
+HRESULT WINAPI observed_allocation(RTWQ_WORKQUEUE_TYPE type, DWORD* queue_id) {
+    const HRESULT hr = RtwqAllocateWorkQueue(type, queue_id);
+    if (SUCCEEDED(hr)) this_thread_activity().queue_id = *queue_id;
+    return hr;
+}
+
 // A worker is known by the condition that it sleeps on.
 void WINAPI observed_wake(CONDITION_VARIABLE* worker) {
     AcquireSRWLockExclusive(&workers_lock);
@@ -128,6 +134,7 @@ void observe(HMODULE library) {
     replace_import(library, "realloc", observed_realloc);
     replace_import(library, "free", observed_free);
     replace_import(library, "RtwqPutWorkItem", observed_put);
+    replace_import(library, "RtwqAllocateWorkQueue", observed_allocation);
     replace_import(library, "WakeAllConditionVariable", observed_wake);
     replace_import(library, "SleepConditionVariableSRW", observed_sleep);
     replace_import(library, "GetSystemTimePreciseAsFileTime", observed_clock);

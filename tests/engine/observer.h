@@ -14,7 +14,7 @@ namespace qel::engine {
 struct thread_activity {
     uint64_t allocations = 0;
     uint64_t posted_commands = 0;
-    DWORD queue_id = 0;            // of the latest post
+    DWORD queue_id = 0;            // of the latest post or allocation
     const void* worker = nullptr;  // the one woken last
 };
 

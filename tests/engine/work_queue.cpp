@@ -2,8 +2,6 @@
 
 #include <rtworkq.h>
 
-#include <functional>
-
 #include "platform/com.h"
 
 namespace qel::engine {
@@ -41,6 +39,16 @@ bool post(DWORD queue_id, std::function<void()> body) {
 void drain_queue(DWORD queue_id) {
     const auto reached = std::make_shared<event>();
     if (post(queue_id, [reached] { reached->set(); })) reached->wait();
+}
+
+void run_on_queue(DWORD queue_id, std::function<void()> body) {
+    const auto done = std::make_shared<event>();
+    const bool posted = post(queue_id, [done, body = std::move(body)] {
+        guarded(body);
+        done->set();
+    });
+    if (!posted) throw std::runtime_error("cannot post to the queue");
+    done->wait();
 }
 
 queue_hold::queue_hold(DWORD queue_id) {

@@ -1,6 +1,7 @@
 // The engine's side of a real-time work queue.
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include "engine/event.h"
@@ -9,6 +10,9 @@ namespace qel::engine {
 
 // Returns once everything posted so far has run and been released; at once when there is no such queue.
 void drain_queue(DWORD queue_id);
+
+// Runs `body` on a thread of the queue, and returns once it has run.
+void run_on_queue(DWORD queue_id, std::function<void()> body);
 
 // Keeps a queue's thread busy while it lives, so that what is posted meanwhile stays pending.
 class queue_hold {

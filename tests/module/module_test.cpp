@@ -156,6 +156,19 @@ TEST_F(module, an_effect_released_with_commands_pending_ends_when_they_have_run)
     }
 }
 
+// The engine may let go of an effect on any thread, also on one of the queue that the effect made for itself, where
+// that queue cannot be given up.
+TEST_F(module, an_effect_released_on_a_thread_of_its_own_queue_ends) {
+    std::optional<hosted_effect> effect(std::in_place, library, effect_id::stream, device);
+    this_thread_activity() = {};
+    ASSERT_EQ(effect->initialize(record::v2), S_OK);
+    const DWORD own_queue = this_thread_activity().queue_id;
+    ASSERT_NE(own_queue, 0u);
+    run_on_queue(own_queue, [&] { effect.reset(); });
+    EXPECT_FALSE(effect);
+    library.wait_until_unused();
+}
+
 class module_cycles : public effect_fixture, public testing::WithParamInterface<record> {
 protected:
     void use_every_class_and_reload() {

@@ -320,7 +320,9 @@ QEL_RT_CODE void effect::APOProcess(UINT32 input_count, APO_CONNECTION_PROPERTY*
     const APO_CONNECTION_PROPERTY* const source = first_connection(input_count, inputs);
     APO_CONNECTION_PROPERTY* const sink = first_connection(output_count, outputs);
     if (!source) return;
-    const uint32_t frames = source->u32ValidFrameCount, channels = stream().format.channels;
+    // The buffers hold no more than the locked maximum, whatever count the engine gives.
+    const uint32_t frames = std::min(source->u32ValidFrameCount, stream().max_frames);
+    const uint32_t channels = stream().format.channels;
     const size_t count = size_t{frames} * channels;
     const period audio{*source, sink, samples_of(source, count), samples_of(sink, count), frames, channels};
 

@@ -6,21 +6,27 @@ namespace qel {
 
 class endpoint_volume::qel_apo_volume_callback_proxy : public implements<IAudioEndpointVolumeCallback> {
 public:
-    explicit qel_apo_volume_callback_proxy(std::weak_ptr<state> owner) : owner_(std::move(owner)) {}
+    explicit qel_apo_volume_callback_proxy(std::shared_ptr<state> owner) : owner_(std::move(owner)) {}
 
     HRESULT OnNotify(AUDIO_VOLUME_NOTIFICATION_DATA* data) override {
         if (!data) return E_INVALIDARG;
-        if (const auto owner = owner_.lock()) owner->refresh(data->bMuted);
+        owner_->refresh(data->bMuted);
         return S_OK;
     }
 
 private:
-    const std::weak_ptr<state> owner_;
+    const std::shared_ptr<state> owner_;
 };
+
+endpoint_volume::~endpoint_volume() {
+    detach();
+    const std::lock_guard guard(state_->lock);
+    state_->has_owner = false;
+}
 
 ComPtr<IAudioEndpointVolume> endpoint_volume::state::get_control() {
     const std::lock_guard guard(lock);
-    return control;
+    return has_owner ? control : nullptr;
 }
 
 void endpoint_volume::state::refresh(bool now_muted) {

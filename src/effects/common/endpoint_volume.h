@@ -14,7 +14,7 @@ class endpoint_volume {
 public:
     endpoint_volume() = default;
     endpoint_volume(const endpoint_volume&) = delete;
-    ~endpoint_volume() { detach(); }
+    ~endpoint_volume();
 
     // Without a volume control on the device, the volume stays at 0 dB.
     void attach(IMMDevice& device);
@@ -29,13 +29,15 @@ public:
     bool take_change() { return state_->volume_changed && state_->volume_changed.exchange(false); }
 
 private:
-    // Shared with a callback in flight, which may outlast the effect.
+    // Held by the callback too, which the endpoint may keep, and call, after the effect has gone. The control goes
+    // with the last holder; without an owner it is no longer read.
     struct state {
         ComPtr<IAudioEndpointVolume> get_control();
         void refresh(bool now_muted);
 
-        slim_mutex lock;  // Guards the control.
+        slim_mutex lock;  // Guards the two below.
         ComPtr<IAudioEndpointVolume> control;
+        bool has_owner = true;
         std::atomic<float> master_volume_db{0.0f};
         std::atomic<bool> muted{false};
         std::atomic<bool> volume_changed{false};

@@ -69,6 +69,11 @@ TEST_F(aecnr_configuration, the_volume_callback_is_followed_and_may_outlive_the_
     const loopback_device speakers({48000, 2});
     switch_on();
     tune({{a(9994), 1}});
+    const auto references_to_volume = [&] {
+        device.volume->AddRef();
+        return device.volume->Release();
+    };
+    const ULONG engine_references = references_to_volume();
     ComPtr<IAudioEndpointVolumeCallback> callback;
     {
         hosted_effect effect = start({.init = record::v2});
@@ -79,9 +84,15 @@ TEST_F(aecnr_configuration, the_volume_callback_is_followed_and_may_outlive_the_
         callback = device.volume->callback();
     }
     EXPECT_FALSE(device.volume->callback());
+    // What the callback reaches lives as long as the callback, and keeps the volume control until then.
+    EXPECT_GT(references_to_volume(), engine_references) << "the callback kept nothing alive";
+    const int reads = device.volume->level_reads;
     AUDIO_VOLUME_NOTIFICATION_DATA data{};
     EXPECT_EQ(callback->OnNotify(&data), S_OK);
     EXPECT_EQ(callback->OnNotify(nullptr), E_INVALIDARG);
+    EXPECT_EQ(device.volume->level_reads, reads) << "without its effect, the callback reads nothing";
+    callback = nullptr;
+    EXPECT_EQ(references_to_volume(), engine_references);
 }
 
 TEST_F(aecnr_configuration, survives_changes_from_other_threads_and_release_at_any_moment) {
