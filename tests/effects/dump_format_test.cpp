@@ -25,31 +25,38 @@ TEST_F(dump_format, a_later_lock_of_another_format_stops_the_dumps_that_take_the
          {"_before_preprocess.raw"},
          {"_preprocess.raw", "_byps.raw"}},
     };
-    tune({dumps_on, processing_on, suppressor_on, all_log_levels});
     for (const auto& tried : cases) {
-        const diagnostics_folder folder;
-        const samples first = noise(0.5f, 12 * tried.first.frames_10ms() * tried.first.channels);
-        {
-            hosted_effect effect(library, tried.effect, device);
-            effect.initialize();
-            effect.negotiate(tried.set_up);
-            effect.lock(tried.first);
-            effect.run(first);
-            effect.unlock();
-            effect.lock(tried.second);
-            effect.run(noise(0.5f, 12 * tried.second.frames_10ms() * tried.second.channels, 2));
+        for (const bool dumps_turned_off : {false, true}) {
+            SCOPED_TRACE(dumps_turned_off ? "dumps turned off by a second initialisation" : "dumps on");
+            tune({dumps_on, processing_on, suppressor_on, all_log_levels});
+            const diagnostics_folder folder;
+            const samples first = noise(0.5f, 12 * tried.first.frames_10ms() * tried.first.channels);
+            {
+                hosted_effect effect(library, tried.effect, device);
+                effect.initialize();
+                effect.negotiate(tried.set_up);
+                effect.lock(tried.first);
+                effect.run(first);
+                effect.unlock();
+                if (dumps_turned_off) {
+                    tune({{a(9998), 0}});
+                    effect.initialize();
+                }
+                effect.lock(tried.second);
+                effect.run(noise(0.5f, 12 * tried.second.frames_10ms() * tried.second.channels, 2));
+            }
+            for (const char* suffix : tried.holding_the_first) {
+                const audio_dump<float> dump(folder[suffix]);
+                EXPECT_EQ((stream_format{dump.format.sample_rate, dump.format.channels}), tried.first) << suffix;
+                EXPECT_TRUE(same_samples(dump.samples, first)) << suffix;
+            }
+            for (const char* suffix : tried.left_empty) {
+                EXPECT_TRUE(audio_dump<int16_t>(folder[suffix]).samples.empty()) << suffix;
+            }
+            EXPECT_TRUE(logged("[qel][warn] [wav_recorder] samples of " + std::to_string(tried.second.channels) +
+                               " channels at " + std::to_string(tried.second.sample_rate) +
+                               " Hz do not fit the header, so the dump stops\n"));
         }
-        for (const char* suffix : tried.holding_the_first) {
-            const audio_dump<float> dump(folder[suffix]);
-            EXPECT_EQ((stream_format{dump.format.sample_rate, dump.format.channels}), tried.first) << suffix;
-            EXPECT_TRUE(same_samples(dump.samples, first)) << suffix;
-        }
-        for (const char* suffix : tried.left_empty) {
-            EXPECT_TRUE(audio_dump<int16_t>(folder[suffix]).samples.empty()) << suffix;
-        }
-        EXPECT_TRUE(logged("[qel][warn] [wav_recorder] samples of " + std::to_string(tried.second.channels) +
-                           " channels at " + std::to_string(tried.second.sample_rate) +
-                           " Hz do not fit the header, so the dump stops\n"));
     }
 }
 

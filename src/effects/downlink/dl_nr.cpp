@@ -96,7 +96,8 @@ QEL_RT_CODE void qel_apo_mfx_dl_nr::begin_period(const period&) {
     if (profilers_) profilers_->call_profiler.enter();
     // The dumps hold the periods as they come, so their headers take the locked stream, set up or not, and a later
     // lock of another format stops them.
-    if (dump_enabled_) recorders_.make_once(instance_stamp_, stream().format).follow(stream().format);
+    if (dump_enabled_) recorders_.make_once(instance_stamp_, stream().format);
+    if (recorders* const dumps = recorders_.get()) dumps->follow(stream().format);
 }
 
 QEL_RT_CODE uint32_t qel_apo_mfx_dl_nr::process(const period& audio) {

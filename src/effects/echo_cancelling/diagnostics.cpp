@@ -36,7 +36,8 @@ void diagnostics::begin_period(const period& audio, stream_format format) {
         apoproc_profiler_.make_once("ul_apoproc_profiling", instance_stamp_)
             .enter(timing_tag(time_stamp_of(audio.source)));
     }
-    if (settings_.dump_enabled) recorders_.make_once(instance_stamp_, format).follow(format);
+    if (settings_.dump_enabled) recorders_.make_once(instance_stamp_, format);
+    if (recorders* const all = dumps()) all->follow(format);
 }
 
 void diagnostics::end_period(const period& audio) {
@@ -64,7 +65,8 @@ void diagnostics::record_microphones(std::span<const float> samples) {
 
 // A later auxiliary input of another format stops the dump.
 void diagnostics::start_reference_dump(stream_format format) {
-    if (settings_.dump_enabled) reference_recorder_.make_once(instance_stamp_, L"_ref.wav", format).follow(format);
+    if (settings_.dump_enabled) reference_recorder_.make_once(instance_stamp_, L"_ref.wav", format);
+    if (auto* const reference = reference_recorder_.get()) reference->follow(format);
 }
 
 void diagnostics::note_reference(uint64_t time_stamp) {
