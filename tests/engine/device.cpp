@@ -20,6 +20,7 @@ HRESULT volume_control::RegisterControlChangeNotify(IAudioEndpointVolumeCallback
 
 HRESULT volume_control::UnregisterControlChangeNotify(IAudioEndpointVolumeCallback* callback) {
     const std::lock_guard lock(lock_);
+    if (keeps_callbacks) return E_FAIL;
     if (callback_.Get() == callback) callback_ = nullptr;
     return S_OK;
 }

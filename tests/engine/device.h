@@ -36,6 +36,8 @@ public:
     HRESULT GetVolumeRange(float*, float*, float*) override { return E_NOTIMPL; }
 
     std::atomic<int> level_reads{0};
+    // Refuses to let a callback go, and keeps it.
+    bool keeps_callbacks = false;
 
 private:
     std::atomic<float> level_db_{0.0f};

@@ -19,9 +19,11 @@ private:
 };
 
 endpoint_volume::~endpoint_volume() {
-    detach();
+    const bool let_go = detach();
     const std::lock_guard guard(state_->lock);
     state_->has_owner = false;
+    // An endpoint that keeps the callback would otherwise keep itself through it for good.
+    if (!let_go) state_->control = nullptr;
 }
 
 ComPtr<IAudioEndpointVolume> endpoint_volume::state::get_control() {
@@ -57,9 +59,11 @@ void endpoint_volume::listen() {
     }
 }
 
-void endpoint_volume::detach() {
-    if (volume_callback_) state_->get_control()->UnregisterControlChangeNotify(volume_callback_.Get());
+bool endpoint_volume::detach() {
+    const bool let_go =
+        !volume_callback_ || SUCCEEDED(state_->get_control()->UnregisterControlChangeNotify(volume_callback_.Get()));
     volume_callback_ = nullptr;
+    return let_go;
 }
 
 }  // namespace qel

@@ -45,7 +45,8 @@ private:
 
     class qel_apo_volume_callback_proxy;
 
-    void detach();
+    // False when the endpoint would not let the callback go.
+    bool detach();
 
     const std::shared_ptr<state> state_ = std::make_shared<state>();
     ComPtr<IAudioEndpointVolumeCallback> volume_callback_;

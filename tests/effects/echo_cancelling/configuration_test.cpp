@@ -10,6 +10,11 @@ namespace {
 
 using aecnr_configuration = aecnr_fixture;
 
+ULONG references_to(IUnknown& object) {
+    object.AddRef();
+    return object.Release();
+}
+
 TEST_F(aecnr_configuration, speech_mode_insists_on_16_khz_only_under_the_newest_record) {
     hosted_effect effect(library, effect_id::echo_cancelling, device);
     effect.initialize(record::v3, speech_mode);
@@ -69,11 +74,7 @@ TEST_F(aecnr_configuration, the_volume_callback_is_followed_and_may_outlive_the_
     const loopback_device speakers({48000, 2});
     switch_on();
     tune({{a(9994), 1}});
-    const auto references_to_volume = [&] {
-        device.volume->AddRef();
-        return device.volume->Release();
-    };
-    const ULONG engine_references = references_to_volume();
+    const ULONG engine_references = references_to(*device.volume.Get());
     ComPtr<IAudioEndpointVolumeCallback> callback;
     {
         hosted_effect effect = start({.init = record::v2});
@@ -85,14 +86,29 @@ TEST_F(aecnr_configuration, the_volume_callback_is_followed_and_may_outlive_the_
     }
     EXPECT_FALSE(device.volume->callback());
     // What the callback reaches lives as long as the callback, and keeps the volume control until then.
-    EXPECT_GT(references_to_volume(), engine_references) << "the callback kept nothing alive";
+    EXPECT_GT(references_to(*device.volume.Get()), engine_references) << "the callback kept nothing alive";
     const int reads = device.volume->level_reads;
     AUDIO_VOLUME_NOTIFICATION_DATA data{};
     EXPECT_EQ(callback->OnNotify(&data), S_OK);
     EXPECT_EQ(callback->OnNotify(nullptr), E_INVALIDARG);
     EXPECT_EQ(device.volume->level_reads, reads) << "without its effect, the callback reads nothing";
     callback = nullptr;
-    EXPECT_EQ(references_to_volume(), engine_references);
+    EXPECT_EQ(references_to(*device.volume.Get()), engine_references);
+}
+
+TEST_F(aecnr_configuration, an_endpoint_that_keeps_the_volume_callback_is_let_go_with_the_effect) {
+    add_media_library(L"VXAR3001.dll");
+    const loopback_device speakers({48000, 2});
+    switch_on();
+    tune({{a(9994), 1}});
+    const ULONG engine_references = references_to(*device.volume.Get());
+    device.volume->keeps_callbacks = true;
+    {
+        hosted_effect effect = start({.init = record::v2});
+        run_in(effect);
+    }
+    ASSERT_TRUE(device.volume->callback());
+    EXPECT_EQ(references_to(*device.volume.Get()), engine_references) << "the callback and the control keep each other";
 }
 
 TEST_F(aecnr_configuration, survives_changes_from_other_threads_and_release_at_any_moment) {
