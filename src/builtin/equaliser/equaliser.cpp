@@ -51,7 +51,8 @@ int32_t qel_eq_lib_params_get(qel_media_param* param, void** handle) {
 int32_t qel_eq_lib_process(qel_media_buffer* input, qel_media_buffer* output, void** handle) {
     eq_instance* instance = instance_of(handle);
     if (!instance || !input || !output || !input->samples || !output->samples) return status::null_pointer;
-    if (input->frame_length != block_length) return status_wrong_length;
+    // A block does not go where it has no room.
+    if (input->frame_length != block_length || output->frame_length < block_length) return status_wrong_length;
     instance->process(sample_block(input->samples, block_length), sample_block(output->samples, block_length));
     return status::success;
 }
