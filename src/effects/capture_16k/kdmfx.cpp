@@ -128,7 +128,7 @@ QEL_RT_CODE void qel_apo_kdmfx::begin_period(const period&) {
 }
 
 QEL_RT_CODE uint32_t qel_apo_kdmfx::process(const period& audio) {
-    if (!stages_take(audio) || !processing_enabled_ || !processor_ || !processor_->loaded()) {
+    if (!stages_ready() || !processing_enabled_ || !processor_ || !processor_->loaded()) {
         if (recorders_) recorders_->bypass_recorder.write_interleaved(audio.input);
         return bypass(audio);
     }

@@ -125,7 +125,8 @@ protected:
     // For a valid period with an output buffer of its own.
     virtual uint32_t process(const period& audio) { return bypass(audio); }
     static uint32_t bypass(const period& audio);
-    bool stages_take(const period& audio) const { return stages_ready_ && audio.frames <= stream().max_frames; }
+    // Whether the stages were prepared for the locked format, which is then the one that was set up.
+    bool stages_ready() const { return stages_ready_; }
 
     std::atomic<processing_mode> mode_index_{processing_mode::default_mode};  // Written by Initialize.
     // Written by Initialize, by notifications and by the polls on the work queue.

@@ -273,7 +273,7 @@ QEL_RT_CODE void qel_apo_mfx_aecnr::begin_period(const period& audio) {
 
 QEL_RT_CODE uint32_t qel_apo_mfx_aecnr::handle_period(const period& audio) {
     if (!audio.silent()) return effect::handle_period(audio);
-    if (stages_take(audio)) path_->pass_over(audio.frames);
+    if (stages_ready()) path_->pass_over(audio.frames);
     std::ranges::fill(audio.output, 0.0f);
     return audio.frames;
 }
@@ -281,7 +281,7 @@ QEL_RT_CODE uint32_t qel_apo_mfx_aecnr::handle_period(const period& audio) {
 // The microphones come from the source, through the chain, then to the block pipeline or the noise stage; until the
 // libraries are ready, only to the noise stage. Between the two, the period's decision and its upkeep.
 QEL_RT_CODE uint32_t qel_apo_mfx_aecnr::process(const period& audio) {
-    if (mode_index_ == processing_mode::raw || !stages_take(audio)) {
+    if (mode_index_ == processing_mode::raw || !stages_ready()) {
         parts_.listener.record_microphones(audio.input);
         return bypass(audio);
     }

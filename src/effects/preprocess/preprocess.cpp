@@ -143,7 +143,7 @@ void qel_apo_mfx_preprocess::stop_publishing() {
 
 // Unlike the other effects, this one works on a copy, and so also takes a period in place.
 QEL_RT_CODE uint32_t qel_apo_mfx_preprocess::handle_period(const period& audio) {
-    if (!stages_take(audio)) {
+    if (!stages_ready()) {
         publish(audio.input);
         return audio.silent() ? audio.frames : bypass(audio);
     }
