@@ -50,9 +50,7 @@ wav_recorder<T>::~wav_recorder() {
 template <class T>
 void wav_recorder<T>::write(std::span<const std::span<T>> planes, size_t frames) {
     const size_t channels = planes.size();
-    if (stopped_) return;
-    if (channels != format_.channels) return qel_log(log_level::warn, "[wav_recorder] inconsist number of channels\n");
-    if (!has_room_for(channels * frames)) return;
+    if (stopped_ || !admits(channels, channels * frames)) return;
     size_t frame = 0, channel = 0;
     ring_.write_with(channels * frames, [&](std::span<T> piece, size_t) {
         for (T& sample : piece) {
@@ -66,7 +64,7 @@ void wav_recorder<T>::write(std::span<const std::span<T>> planes, size_t frames)
 
 template <class T>
 void wav_recorder<T>::write_interleaved(std::span<const T> samples) {
-    if (!stopped_ && has_room_for(samples.size())) ring_.write(samples);
+    if (!stopped_ && admits(format_.channels, samples.size())) ring_.write(samples);
 }
 
 template <class T>
@@ -85,11 +83,18 @@ void wav_recorder<T>::flush() {
     write_samples(ring_.fill() / samples_per_word * samples_per_word);
 }
 
+// A writer that goes on being refused, as behind a stalled flush, is told when that begins, not in every period.
 template <class T>
-bool wav_recorder<T>::has_room_for(size_t samples) const {
-    if (samples <= ring_.free_space()) return true;
-    qel_log(log_level::warn, "[wav_recorder] buffer full\n");
-    return false;
+bool wav_recorder<T>::admits(size_t channels, size_t samples) {
+    const refusal reason = channels != format_.channels   ? refusal::wrong_channels
+                           : samples > ring_.free_space() ? refusal::no_room
+                                                          : refusal::none;
+    if (last_refusal_.exchange(reason) != reason) {
+        if (reason == refusal::wrong_channels)
+            qel_log(log_level::warn, "[wav_recorder] inconsist number of channels\n");
+        if (reason == refusal::no_room) qel_log(log_level::warn, "[wav_recorder] buffer full\n");
+    }
+    return reason == refusal::none;
 }
 
 template <class T>

@@ -51,7 +51,8 @@ public:
     // Writes what is left, and the sizes into the header, which says 0 until then.
     ~wav_recorder();
 
-    // Takes one plane for each channel; an empty plane is silence. What does not fit is refused whole, and logged.
+    // Takes one plane for each channel; an empty plane is silence. What does not fit is refused whole, and logged when
+    // the refusals begin.
     void write(std::span<const std::span<T>> planes, size_t frames);
     void write_interleaved(std::span<const T> samples);
 
@@ -63,13 +64,16 @@ public:
     void flush();
 
 private:
-    bool has_room_for(size_t samples) const;
+    enum class refusal : uint8_t { none, wrong_channels, no_room };
+
+    bool admits(size_t channels, size_t samples);
     void write_header();
     void write_samples(size_t count);
 
     const wav_format format_;
     ring_buffer<T> ring_;
-    std::atomic<bool> stopped_{false};  // Takes no more samples.
+    std::atomic<bool> stopped_{false};                  // Takes no more samples.
+    std::atomic<refusal> last_refusal_{refusal::none};  // Of the last write.
 
     slim_mutex flush_lock_;  // Guards all below.
     dump_file file_;

@@ -116,16 +116,20 @@ TEST_F(wav_recorder_test, gives_dumps_of_the_same_moment_seeds_of_their_own) {
     EXPECT_EQ(always_set, 0u);
 }
 
+// Each run of refusals is logged once, as it begins.
 TEST_F(wav_recorder_test, refuses_the_wrong_channels_and_what_does_not_fit) {
     auto recorder = record(2, 2);  // Holds 16 samples.
     pcm plane(7, 1);
     const std::span<int16_t> planes[]{plane, plane};
     recorder->write(std::span(planes).first(1), 1);
-    recorder->write(planes, 7);
-    recorder->write(planes, 2);
-    recorder->write_interleaved(pcm(4, 2));
+    for (int run = 0; run < 2; ++run) {
+        recorder->write(planes, 7);
+        recorder->write(planes, 2);
+        recorder->write_interleaved(pcm(4, 2));
+        recorder->flush();
+    }
     recorder.reset();
-    EXPECT_EQ(audio_dump<int16_t>(dump).samples, pcm(14, 1));
+    EXPECT_EQ(audio_dump<int16_t>(dump).samples, pcm(28, 1));
     const std::string full = "[qel][warn] [wav_recorder] buffer full\n";
     EXPECT_EQ(log.take(), (lines{"[qel][warn] [wav_recorder] inconsist number of channels\n", full, full}));
 }
