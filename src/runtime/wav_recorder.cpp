@@ -50,7 +50,7 @@ wav_recorder<T>::~wav_recorder() {
 template <class T>
 void wav_recorder<T>::write(std::span<const std::span<T>> planes, size_t frames) {
     const size_t channels = planes.size();
-    if (stopped_ || !admits(channels, channels * frames)) return;
+    if (!admits(channels, channels * frames)) return;
     size_t frame = 0, channel = 0;
     ring_.write_with(channels * frames, [&](std::span<T> piece, size_t) {
         for (T& sample : piece) {
@@ -64,7 +64,7 @@ void wav_recorder<T>::write(std::span<const std::span<T>> planes, size_t frames)
 
 template <class T>
 void wav_recorder<T>::write_interleaved(std::span<const T> samples) {
-    if (!stopped_ && admits(format_.channels, samples.size())) ring_.write(samples);
+    if (admits(format_.channels, samples.size())) ring_.write(samples);
 }
 
 template <class T>
@@ -83,9 +83,11 @@ void wav_recorder<T>::flush() {
     write_samples(ring_.fill() / samples_per_word * samples_per_word);
 }
 
-// A writer that goes on being refused, as behind a stalled flush, is told when that begins, not in every period.
+// A stopped dump takes nothing, silently. A writer that goes on being refused, as behind a stalled flush, is told when
+// that begins, not in every period.
 template <class T>
 bool wav_recorder<T>::admits(size_t channels, size_t samples) {
+    if (stopped_) return false;
     const refusal reason = channels != format_.channels   ? refusal::wrong_channels
                            : samples > ring_.free_space() ? refusal::no_room
                                                           : refusal::none;
