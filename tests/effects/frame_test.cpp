@@ -95,6 +95,11 @@ TEST_F(effect_frame, classes_differ_in_the_records_modes_and_devices_they_take) 
         endpoint without_devices;
         without_devices.collection->devices.clear();
         EXPECT_EQ(fresh(without_devices).initialize(), cancels_echo ? E_INVALIDARG : S_OK);
+        // A collection that counts a device, and hands out none, has none either.
+        endpoint with_a_null_device;
+        with_a_null_device.collection->hands_out_none = true;
+        for (const record init : {record::v2, record::v3})
+            EXPECT_EQ(fresh(with_a_null_device).initialize(init), cancels_echo ? E_INVALIDARG : S_OK);
     }
 }
 

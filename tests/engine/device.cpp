@@ -51,7 +51,10 @@ HRESULT device_collection::GetCount(UINT* count) {
 }
 
 HRESULT device_collection::Item(UINT index, IMMDevice** item) {
-    return index < devices.size() ? devices[index].CopyTo(item) : E_INVALIDARG;
+    if (index >= devices.size()) return E_INVALIDARG;
+    if (!hands_out_none) return devices[index].CopyTo(item);
+    *item = nullptr;
+    return S_OK;
 }
 
 HRESULT service_provider::QueryService(REFGUID service, REFIID iid, void** object) {

@@ -74,6 +74,8 @@ struct device_collection : implements<IMMDeviceCollection> {
     HRESULT Item(UINT index, IMMDevice** item) override;
 
     std::vector<com_ref<device>> devices;
+    // Counts its devices, and answers S_OK with none.
+    bool hands_out_none = false;
 };
 
 struct service_provider

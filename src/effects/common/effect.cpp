@@ -19,11 +19,12 @@ void log_text(log_level level, const char* text) {
     if (text) qel_log(level, "%s", text);
 }
 
-// The endpoint is the last device of the collection.
+// The endpoint is the last device of the collection. A collection that answers with no device has none.
 HRESULT find_endpoint(IMMDeviceCollection& devices, ComPtr<IMMDevice>& device) {
     UINT count = 0;
     if (const HRESULT hr = devices.GetCount(&count); FAILED(hr)) return hr;
-    return count == 0 ? E_INVALIDARG : devices.Item(count - 1, &device);
+    const HRESULT hr = count == 0 ? E_INVALIDARG : devices.Item(count - 1, &device);
+    return SUCCEEDED(hr) && !device ? E_INVALIDARG : hr;
 }
 
 template <class Service>
