@@ -9,7 +9,7 @@ namespace {
 // The rate and channel count within the engine's limits that are nearest to those of `format`.
 stream_format nearest_format(const UNCOMPRESSEDAUDIOFORMAT& format) {
     const float rate = std::fmin(std::fmax(format.fFramesPerSecond, AUDIO_MIN_FRAMERATE), AUDIO_MAX_FRAMERATE);
-    return {static_cast<uint32_t>(rate), std::clamp(format.dwSamplesPerFrame, AUDIO_MIN_CHANNELS, AUDIO_MAX_CHANNELS)};
+    return {static_cast<uint32_t>(rate), nearest_channel_count(format.dwSamplesPerFrame)};
 }
 
 bool is_usable(const UNCOMPRESSEDAUDIOFORMAT& format) {

@@ -2,6 +2,7 @@
 // changes once it is made.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 
 #include "platform/apo_interfaces.h"
@@ -26,6 +27,11 @@ inline stream_format format_of(const WAVEFORMATEX& wave) {
 stream_format format_of(IAudioMediaType& type);
 
 bool is_float32(const UNCOMPRESSEDAUDIOFORMAT& format);
+
+// The channel count within the engine's limits that is nearest to `channels`.
+constexpr DWORD nearest_channel_count(DWORD channels) {
+    return std::clamp(channels, AUDIO_MIN_CHANNELS, AUDIO_MAX_CHANNELS);
+}
 
 // Answers a format question with the format that was asked about: S_OK.
 HRESULT accept_format(IAudioMediaType* requested, IAudioMediaType** supported);

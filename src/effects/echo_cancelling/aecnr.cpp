@@ -52,11 +52,15 @@ constexpr slot_command slot_commands[] = {
     {23, aecnr::aec_nr_48k_slot, &library_loader::load_aec_nr_48k_library},
 };
 
+bool is_reference_channel_count(uint32_t channels) {
+    return channels >= 1 && channels <= max_reference_channels;
+}
+
 // S_FALSE for a format that is not one.
 HRESULT is_reference_format(IAudioMediaType& type, UNCOMPRESSEDAUDIOFORMAT& format) {
     if (const HRESULT hr = type.GetUncompressedAudioFormat(&format); FAILED(hr)) return hr;
     const bool fits = is_float32(format) && format.fFramesPerSecond == reference_rate &&
-                      format.dwSamplesPerFrame <= max_reference_channels;
+                      is_reference_channel_count(format.dwSamplesPerFrame);
     return fits ? S_OK : S_FALSE;
 }
 
@@ -142,8 +146,8 @@ HRESULT qel_apo_mfx_aecnr::check_speech_format(IAudioMediaType* opposite, IAudio
         if (format.fFramesPerSecond != speech_rate) return APOERR_FORMAT_NOT_SUPPORTED;
     }
     if (const HRESULT hr = requested->GetUncompressedAudioFormat(&format); FAILED(hr)) return hr;
-    return format.fFramesPerSecond == speech_rate ? S_OK
-                                                  : propose_format({speech_rate, format.dwSamplesPerFrame}, supported);
+    if (format.fFramesPerSecond == speech_rate) return S_OK;
+    return propose_format({speech_rate, nearest_channel_count(format.dwSamplesPerFrame)}, supported);
 }
 
 void qel_apo_mfx_aecnr::set_up_format(const WAVEFORMATEX& format) {
@@ -167,7 +171,7 @@ HRESULT qel_apo_mfx_aecnr::IsInputFormatSupported(IAudioMediaType* requested, IA
     const HRESULT hr = is_reference_format(*requested, format);
     if (hr != S_FALSE) return FAILED(hr) ? hr : accept_format(requested, supported);
     const uint32_t channels = format.dwSamplesPerFrame;
-    return propose_format({reference_rate, channels <= max_reference_channels ? channels : 1}, supported);
+    return propose_format({reference_rate, is_reference_channel_count(channels) ? channels : 1}, supported);
 }
 
 HRESULT qel_apo_mfx_aecnr::AddAuxiliaryInput(DWORD id, UINT32 size, BYTE* data, APO_CONNECTION_DESCRIPTOR* connection) {

@@ -15,6 +15,19 @@ ULONG references_to(IUnknown& object) {
     return object.Release();
 }
 
+// Describes itself with any count of channels, even one that a wave format's 16 bits cannot hold.
+struct described_media_type : float_media_type {
+    explicit described_media_type(stream_format format) : float_media_type(format), channels(format.channels) {}
+
+    HRESULT GetUncompressedAudioFormat(UNCOMPRESSEDAUDIOFORMAT* format) override {
+        float_media_type::GetUncompressedAudioFormat(format);
+        format->dwSamplesPerFrame = channels;
+        return S_OK;
+    }
+
+    const uint32_t channels;
+};
+
 TEST_F(aecnr_configuration, speech_mode_insists_on_16_khz_only_under_the_newest_record) {
     hosted_effect effect(library, effect_id::echo_cancelling, device);
     effect.initialize(record::v3, speech_mode);
@@ -22,8 +35,13 @@ TEST_F(aecnr_configuration, speech_mode_insists_on_16_khz_only_under_the_newest_
     ComPtr<IAudioMediaType> answer;
     EXPECT_EQ(effect.as<IAudioProcessingObject>()->IsInputFormatSupported(wide.Get(), wide.Get(), &answer),
               APOERR_FORMAT_NOT_SUPPORTED);
-    ASSERT_EQ(effect.as<IAudioProcessingObject>()->IsOutputFormatSupported(nullptr, wide.Get(), &answer), S_FALSE);
-    EXPECT_EQ(format_of(*answer->GetAudioFormat()), (stream_format{16000, 4}));
+    // The proposal keeps the channels asked for, within the engine's limits.
+    for (const auto& [asked, proposed] : {std::pair{4u, 4u}, {0u, 1u}, {70000u, 4096u}}) {
+        const auto requested = make_com<described_media_type>(stream_format{48000, asked});
+        ASSERT_EQ(effect.as<IAudioProcessingObject>()->IsOutputFormatSupported(nullptr, requested.Get(), &answer),
+                  S_FALSE);
+        EXPECT_EQ(format_of(*answer->GetAudioFormat()), (stream_format{16000, proposed})) << asked;
+    }
 
     hosted_effect older(library, effect_id::echo_cancelling, device);
     older.initialize(record::v2, speech_mode);
@@ -31,11 +49,11 @@ TEST_F(aecnr_configuration, speech_mode_insists_on_16_khz_only_under_the_newest_
     EXPECT_EQ(older.add_reference({48000, 2}), APOERR_NUM_CONNECTIONS_INVALID);
 }
 
-TEST_F(aecnr_configuration, the_reference_is_asked_for_at_48_khz_in_at_most_two_channels) {
+TEST_F(aecnr_configuration, the_reference_is_asked_for_at_48_khz_in_one_or_two_channels) {
     tune({{a(9971), 1}});
     const hosted_effect effect = start();
     const std::pair<stream_format, stream_format> asked_and_answered[] = {
-        {{48000, 2}, {48000, 2}}, {{44100, 2}, {48000, 2}}, {{48000, 6}, {48000, 1}}};
+        {{48000, 2}, {48000, 2}}, {{44100, 2}, {48000, 2}}, {{48000, 6}, {48000, 1}}, {{48000, 0}, {48000, 1}}};
     for (const auto& [asked, answered] : asked_and_answered) {
         ComPtr<IAudioMediaType> answer;
         EXPECT_EQ(effect.as<IApoAuxiliaryInputConfiguration>()->IsInputFormatSupported(
@@ -55,6 +73,7 @@ TEST_F(aecnr_configuration, there_is_one_auxiliary_input_and_a_failed_call_chang
     EXPECT_EQ(effect.add_reference({48000, 2}), APOERR_NOT_INITIALIZED);
     effect.initialize();
     EXPECT_EQ(effect.add_reference({44100, 2}), APOERR_FORMAT_NOT_SUPPORTED);
+    EXPECT_EQ(effect.add_reference({48000, 0}), APOERR_FORMAT_NOT_SUPPORTED);
     const auto stereo = make_com<float_media_type>(stream_format{48000, 2});
     APO_CONNECTION_DESCRIPTOR connection{{}, 0, 480, stereo.Get(), 0};
     EXPECT_EQ(auxiliary->AddAuxiliaryInput(1, 88, nullptr, &connection), E_INVALIDARG);
