@@ -58,6 +58,12 @@ protected:
         return level_db(std::span(heard).last(5 * rate)) - level_db(std::span(output).last(5 * rate));
     }
 
+    // How much the near end's level changes on its way through, while the far end is silent.
+    double near_end_change_db(size_t silent_periods_from = SIZE_MAX) {
+        const samples near_end = near_end_speech(rate);
+        return level_db(play(samples(10 * reference_rate), near_end, silent_periods_from)) - level_db(near_end);
+    }
+
     const uint32_t rate = GetParam().rate_hz;
     const std::optional<stream_format> mix = GetParam().loopback_mix;
     const uint32_t reference_rate = mix ? mix->sample_rate : 48000;
@@ -68,11 +74,10 @@ protected:
 TEST_P(echo, is_removed_while_the_near_end_passes) {
     const double removed_db = echo_removed_db();
     EXPECT_GE(removed_db, 20.0);
-    const samples near_end = near_end_speech(rate);
-    const double near_end_change_db = level_db(play(samples(10 * reference_rate), near_end)) - level_db(near_end);
-    EXPECT_NEAR(near_end_change_db, 0.0, 3.0);
+    const double near_end_change = near_end_change_db();
+    EXPECT_NEAR(near_end_change, 0.0, 3.0);
     RecordProperty("echo_removed_db", std::to_string(removed_db));
-    RecordProperty("near_end_change_db", std::to_string(near_end_change_db));
+    RecordProperty("near_end_change_db", std::to_string(near_end_change));
     effect.reset();
     EXPECT_FALSE(speakers && (*speakers)->capturing);
 }
@@ -80,7 +85,11 @@ TEST_P(echo, is_removed_while_the_near_end_passes) {
 TEST_P(echo, is_still_removed_after_the_microphones_were_silent_for_a_while) {
     const double removed_db = echo_removed_db(50);
     EXPECT_GE(removed_db, 20.0);
+    // Silence that removes all of the echo would remove the near end too.
+    const double near_end_change = near_end_change_db(50);
+    EXPECT_NEAR(near_end_change, 0.0, 3.0);
     RecordProperty("echo_removed_db", std::to_string(removed_db));
+    RecordProperty("near_end_change_db", std::to_string(near_end_change));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -373,9 +382,13 @@ TEST_F(block_pipeline, a_gap_in_speech_mode_is_logged_and_loses_no_audio) {
     const samples input = tone(437, 0.5f, 16000, 16000);
     samples output = effect.run(std::span(input).first(8000));
     effect.lose_time(100'000);
-    std::ranges::copy(effect.run(std::span(input).last(8000)), std::back_inserter(output));
+    const samples later = effect.run(std::span(input).last(8000));
     EXPECT_EQ(log.count("input frame lose"), 1u);
     EXPECT_TRUE(logged("[qel][warn] input frame lose, time interval:200000, acc_lost_time:200000, ref_buf_size:0"));
+    // After the gap the library waits two periods again, and then the tone goes on as loud as it went in.
+    EXPECT_NEAR(later.size(), 8000 - 2 * 160, 80);
+    EXPECT_NEAR(level_db(later), level_db(input), 0.1);
+    output.insert(output.end(), later.begin(), later.end());
     EXPECT_LT(worst_join(std::span(output).subspan(1600), 437, 16000), 0.001);
 }
 

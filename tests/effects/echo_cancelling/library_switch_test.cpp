@@ -64,10 +64,12 @@ protected:
     shared_canceller canceller;
 };
 
-// Both switches find queued microphone samples, and the watchdog's does not start the queues afresh.
+// Both switches find queued microphone samples, and the watchdog's does not start the queues afresh. The near end still
+// passes afterwards, which an output of silence would not.
 TEST_F(library_switch, to_longer_blocks_keeps_the_echo_removed_and_allocates_nothing) {
     const samples far_end = far_end_speech(48000), echo = through_room(far_end, 48000);
     const samples played = on_every_channel(far_end, 2), heard = on_every_channel(echo, 2);
+    const samples near_end = near_end_speech(48000), spoken = on_every_channel(near_end, 2);
     constexpr size_t period = 2 * 480, switch_at = 200;
     for (const bool by_watchdog : {true, false}) {
         for (const uint32_t frames : {1536u, 6000u}) {
@@ -103,6 +105,18 @@ TEST_F(library_switch, to_longer_blocks_keeps_the_echo_removed_and_allocates_not
                 (testing::Message() << "echo_removed_db_" << (by_watchdog ? "watchdog_" : "model_type_") << frames)
                     .GetString(),
                 std::to_string(removed_db));
+
+            samples passed;
+            for (size_t n = 0; n < spoken.size() / period; ++n) {
+                effect.accept_reference(samples(period));
+                std::ranges::copy(effect.process(std::span(spoken).subspan(n * period, period)),
+                                  std::back_inserter(passed));
+            }
+            const samples passed_out = channel_of(passed, 2, 0);
+            ASSERT_GT(passed_out.size(), 9 * 48000u);
+            const double near_end_change_db =
+                level_db(std::span(passed_out).last(5 * 48000)) - level_db(std::span(near_end).last(5 * 48000));
+            EXPECT_NEAR(near_end_change_db, 0.0, 3.0);
         }
     }
 }
