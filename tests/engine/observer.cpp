@@ -24,9 +24,21 @@ std::atomic<int64_t> still_time;  // 0 while the clock runs.
 
 thread_local kept_back_work* kept_back = nullptr;
 
+// Whether each kind is refused, and how many were.
+constexpr size_t refusal_kinds = 2;
+std::atomic<bool> refusing[refusal_kinds];
+std::atomic<uint64_t> refused[refusal_kinds];
+
 SRWLOCK workers_lock = SRWLOCK_INIT;
 CONDITION_VARIABLE worker_rests = CONDITION_VARIABLE_INIT;
 std::set<const void*> busy_workers;
+
+bool refuses(refusal what) {
+    const auto kind = static_cast<size_t>(what);
+    const bool refuse = refusing[kind];
+    if (refuse) ++refused[kind];
+    return refuse;
+}
 
 void* counted(void* block) {
     ++this_thread_activity().allocations;
@@ -58,6 +70,7 @@ void observed_free(void* block) {
 }
 
 HRESULT WINAPI observed_put(DWORD queue_id, LONG priority, IRtwqAsyncResult* result) {
+    if (refuses(refusal::work_items)) return E_OUTOFMEMORY;
     ++this_thread_activity().posted_commands;
     this_thread_activity().queue_id = queue_id;
     if (!kept_back) return RtwqPutWorkItem(queue_id, priority, result);
@@ -67,6 +80,7 @@ HRESULT WINAPI observed_put(DWORD queue_id, LONG priority, IRtwqAsyncResult* res
 }
 
 HRESULT WINAPI observed_allocation(RTWQ_WORKQUEUE_TYPE type, DWORD* queue_id) {
+    if (refuses(refusal::work_queues)) return E_OUTOFMEMORY;
     const HRESULT hr = RtwqAllocateWorkQueue(type, queue_id);
     if (SUCCEEDED(hr)) this_thread_activity().queue_id = *queue_id;
     return hr;
@@ -152,6 +166,18 @@ kept_back_work::kept_back_work() {
 kept_back_work::~kept_back_work() {
     kept_back = nullptr;
     for (const auto& start : starts) start();
+}
+
+refused_calls::refused_calls(refusal what) : what_(what), earlier_(refused[static_cast<size_t>(what)]) {
+    refusing[static_cast<size_t>(what)] = true;
+}
+
+refused_calls::~refused_calls() {
+    refusing[static_cast<size_t>(what_)] = false;
+}
+
+uint64_t refused_calls::count() const {
+    return refused[static_cast<size_t>(what_)] - earlier_;
 }
 
 size_t live_allocations() {
