@@ -68,10 +68,12 @@ rt_work_queue::~rt_work_queue() {
     run_detached(unlock_and_shut_down, reinterpret_cast<void*>(uintptr_t{async_callback_->queue_id}));
 }
 
-bool rt_work_queue::post(async_target& target, uint32_t command) {
+bool rt_work_queue::post(async_target& target, uint32_t command) noexcept {
     // Without a queue, which its allocation has told, every command is lost.
     if (async_callback_->queue_id == 0) return false;
-    const char* const failure = queue_command(target, command);
+    // A state that cannot be allocated fails the result with it.
+    const char* failure = "fail to create RT work queue result\n";
+    guarded([&] { failure = queue_command(target, command); });
     const bool failed = failure != nullptr;
     // A run of failures is told when it begins, not at each one.
     if (failing_.exchange(failed) != failed && failed) {

@@ -29,9 +29,9 @@ public:
     // May run on any thread, those of the queue too.
     ~rt_work_queue();
 
-    // A command that cannot be queued is lost; then false. Posts that keep failing are logged when they begin to, and
-    // without a queue, which its allocation has logged, they fail quietly. Any thread may post.
-    bool post(async_target& target, uint32_t command);
+    // A command that cannot be queued, for want of memory too, is lost; then false. Posts that keep failing are logged
+    // when they begin to, and without a queue, which its allocation has logged, they fail quietly. Any thread may post.
+    bool post(async_target& target, uint32_t command) noexcept;
 
 private:
     // The line that names the step that failed, or null.

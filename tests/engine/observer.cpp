@@ -29,6 +29,10 @@ constexpr size_t refusal_kinds = 2;
 std::atomic<bool> refusing[refusal_kinds];
 std::atomic<uint64_t> refused[refusal_kinds];
 
+constexpr int no_refused_allocation = -1;
+thread_local int allocations_until_refusal = no_refused_allocation;
+thread_local bool allocation_refused = false;
+
 SRWLOCK workers_lock = SRWLOCK_INIT;
 CONDITION_VARIABLE worker_rests = CONDITION_VARIABLE_INIT;
 std::set<const void*> busy_workers;
@@ -38,6 +42,12 @@ bool refuses(refusal what) {
     const bool refuse = refusing[kind];
     if (refuse) ++refused[kind];
     return refuse;
+}
+
+bool refuses_allocation() {
+    if (allocations_until_refusal == no_refused_allocation || allocations_until_refusal-- > 0) return false;
+    allocation_refused = true;
+    return true;
 }
 
 void* counted(void* block) {
@@ -54,11 +64,11 @@ void* forgotten(void* block) {
 }
 
 void* observed_malloc(size_t size) {
-    return counted(std::malloc(size));
+    return refuses_allocation() ? nullptr : counted(std::malloc(size));
 }
 
 void* observed_calloc(size_t count, size_t size) {
-    return counted(std::calloc(count, size));
+    return refuses_allocation() ? nullptr : counted(std::calloc(count, size));
 }
 
 void* observed_realloc(void* block, size_t size) {
@@ -178,6 +188,19 @@ refused_calls::~refused_calls() {
 
 uint64_t refused_calls::count() const {
     return refused[static_cast<size_t>(what_)] - earlier_;
+}
+
+refused_allocation::refused_allocation(int spared) {
+    allocations_until_refusal = spared;
+    allocation_refused = false;
+}
+
+refused_allocation::~refused_allocation() {
+    allocations_until_refusal = no_refused_allocation;
+}
+
+bool refused_allocation::happened() const {
+    return allocation_refused;
 }
 
 size_t live_allocations() {

@@ -54,6 +54,17 @@ private:
     const uint64_t earlier_;
 };
 
+// While it lives, one allocation of the library on this thread fails, as when memory runs out: the one after `spared`
+// others.
+class refused_allocation {
+public:
+    explicit refused_allocation(int spared = 0);
+    refused_allocation(const refused_allocation&) = delete;
+    ~refused_allocation();
+
+    bool happened() const;
+};
+
 // Blocks that the library has allocated, on any thread, and not freed.
 size_t live_allocations();
 
