@@ -20,10 +20,12 @@ private:
 
 endpoint_volume::~endpoint_volume() {
     const bool let_go = detach();
+    // Released after the lock: a control may tell its callback once more as it goes.
+    ComPtr<IAudioEndpointVolume> control;
     const std::lock_guard guard(state_->lock);
     state_->has_owner = false;
     // An endpoint that keeps the callback would otherwise keep itself through it for good.
-    if (!let_go) state_->control = nullptr;
+    if (!let_go) control.Swap(state_->control);
 }
 
 ComPtr<IAudioEndpointVolume> endpoint_volume::state::get_control() {

@@ -15,6 +15,18 @@ ULONG references_to(IUnknown& object) {
     return object.Release();
 }
 
+// Tells its callback once more as its last reference goes, as an endpoint may.
+struct parting_volume_control : volume_control {
+    explicit parting_volume_control(bool& gone) : gone(gone) {}
+    ~parting_volume_control() {
+        AUDIO_VOLUME_NOTIFICATION_DATA data{};
+        if (const auto listener = callback()) listener->OnNotify(&data);
+        gone = true;
+    }
+
+    bool& gone;
+};
+
 TEST_F(aecnr_configuration, speech_mode_insists_on_16_khz_only_under_the_newest_record) {
     hosted_effect effect(library, effect_id::echo_cancelling, device);
     effect.initialize(record::v3, speech_mode);
@@ -109,6 +121,20 @@ TEST_F(aecnr_configuration, an_endpoint_that_keeps_the_volume_callback_is_let_go
     }
     ASSERT_TRUE(device.volume->callback());
     EXPECT_EQ(references_to(*device.volume.Get()), engine_references) << "the callback and the control keep each other";
+}
+
+TEST_F(aecnr_configuration, a_volume_control_that_tells_its_callback_as_it_goes_does_not_hold_up_the_release) {
+    bool gone = false;
+    auto control = make_com<parting_volume_control>(gone);
+    control->keeps_callbacks = true;
+    device.audio_device->parts = {device.stores.Get(), control.Get()};
+    {
+        const hosted_effect effect = start({.init = record::v2});
+        // From here on the effect holds the last reference.
+        device.audio_device->parts.pop_back();
+        control = nullptr;
+    }
+    EXPECT_TRUE(gone);
 }
 
 TEST_F(aecnr_configuration, survives_changes_from_other_threads_and_release_at_any_moment) {
