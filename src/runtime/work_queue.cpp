@@ -68,15 +68,29 @@ rt_work_queue::~rt_work_queue() {
     run_detached(unlock_and_shut_down, reinterpret_cast<void*>(uintptr_t{async_callback_->queue_id}));
 }
 
-bool rt_work_queue::post(async_target& target, uint32_t command) {
+bool rt_work_queue::post(async_target& target, uint32_t command) noexcept {
+    // Without a queue, which its allocation has told, every command is lost.
+    if (async_callback_->queue_id == 0) return false;
+    // A state that cannot be allocated fails the result with it.
+    const char* failure = "fail to create RT work queue result\n";
+    guarded([&] { failure = queue_command(target, command); });
+    const bool failed = failure != nullptr;
+    // A run of failures is told when it begins, not at each one.
+    if (failing_.exchange(failed) != failed && failed) {
+        qel_log(log_level::err, "%s", failure);
+        qel_log(log_level::err, "fail to create RT work queue result");
+    }
+    return !failed;
+}
+
+const char* rt_work_queue::queue_command(async_target& target, uint32_t command) {
     const auto state = make_com<qel_async_state>(command);
     ComPtr<IRtwqAsyncResult> result;
-    HRESULT hr = logged(RtwqCreateAsyncResult(&target, async_callback_.Get(), state.Get(), &result),
-                        "fail to create RT work queue result\n");
-    if (SUCCEEDED(hr)) {
-        hr = logged(RtwqPutWorkItem(async_callback_->queue_id, 0, result.Get()), "fail to put RT work queue work\n");
+    if (FAILED(RtwqCreateAsyncResult(&target, async_callback_.Get(), state.Get(), &result))) {
+        return "fail to create RT work queue result\n";
     }
-    return SUCCEEDED(logged(hr, "fail to create RT work queue result"));
+    if (FAILED(RtwqPutWorkItem(async_callback_->queue_id, 0, result.Get()))) return "fail to put RT work queue work\n";
+    return nullptr;
 }
 
 }  // namespace qel

@@ -6,6 +6,7 @@
 
 #include <rtworkq.h>
 
+#include <atomic>
 #include <cstdint>
 
 #include "platform/com.h"
@@ -28,12 +29,17 @@ public:
     // May run on any thread, those of the queue too.
     ~rt_work_queue();
 
-    // A command that cannot be queued is logged and lost; then false.
-    bool post(async_target& target, uint32_t command);
+    // A command that cannot be queued, for want of memory too, is lost; then false. Posts that keep failing are logged
+    // when they begin to, and without a queue, which its allocation has logged, they fail quietly. Any thread may post.
+    bool post(async_target& target, uint32_t command) noexcept;
 
 private:
+    // The line that names the step that failed, or null.
+    const char* queue_command(async_target& target, uint32_t command);
+
     com_ref<qel_async_callback> async_callback_;
     bool owned_ = false;
+    std::atomic<bool> failing_{false};  // Whether the last post failed.
 };
 
 }  // namespace qel

@@ -123,6 +123,35 @@ TEST_F(capture_16k, polls_the_log_mask_when_there_are_no_notifications) {
     EXPECT_EQ(log.take(), lines{"[qel][info] kdmfx framecount:160, sampleperframe:5"});
 }
 
+// Under the older record the effect polls in every period, on a queue of its own.
+TEST_F(capture_16k, a_work_queue_that_cannot_be_had_is_told_once_and_not_at_every_poll) {
+    add_media_library(L"VXDR3001.dll");
+    {
+        const refused_calls no_queues(refusal::work_queues);
+        hosted_effect effect = start({.init = record::v2});
+        EXPECT_EQ(no_queues.count(), 1u);
+        // Bare real-time calls, whose posts are not kept back, so that each meets the missing queue at once.
+        for (int period = 0; period < 50; ++period) effect.call(std::span(input).first(800));
+    }
+    EXPECT_EQ(log.take(), lines{"[qel][err] fail to allocate work queue\n"});
+}
+
+TEST_F(capture_16k, polls_that_cannot_be_queued_are_told_when_the_failures_begin) {
+    add_media_library(L"VXDR3001.dll");
+    hosted_effect effect = start({.init = record::v2});
+    for (int run = 0; run < 2; ++run) {
+        {
+            const refused_calls no_room(refusal::work_items);
+            effect.warm_up(50);
+            EXPECT_EQ(no_room.count(), 50u);
+        }
+        EXPECT_EQ(log.take(), (lines{"[qel][err] fail to put RT work queue work\n",
+                                     "[qel][err] fail to create RT work queue result"}));
+        // A poll that is queued ends the run.
+        effect.warm_up(1);
+    }
+}
+
 TEST_F(capture_16k, dumps_hold_the_library_blocks_or_all_that_passed) {
     tune({dumps_on});
     const samples longer_than_the_ring = noise(1.0f, 5 * 16000 * 5);

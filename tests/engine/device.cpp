@@ -4,24 +4,29 @@ namespace qel::engine {
 
 void volume_control::change(AUDIO_VOLUME_NOTIFICATION_DATA& data, float level_db) {
     level_db_ = level_db;
-    if (const auto listener = callback()) listener->OnNotify(&data);
+    for (const auto& listener : callbacks()) listener->OnNotify(&data);
 }
 
 ComPtr<IAudioEndpointVolumeCallback> volume_control::callback() const {
     const std::lock_guard lock(lock_);
-    return callback_;
+    return callbacks_.empty() ? nullptr : callbacks_.back();
+}
+
+std::vector<ComPtr<IAudioEndpointVolumeCallback>> volume_control::callbacks() const {
+    const std::lock_guard lock(lock_);
+    return callbacks_;
 }
 
 HRESULT volume_control::RegisterControlChangeNotify(IAudioEndpointVolumeCallback* callback) {
     const std::lock_guard lock(lock_);
-    callback_ = callback;
+    callbacks_.emplace_back(callback);
     return S_OK;
 }
 
 HRESULT volume_control::UnregisterControlChangeNotify(IAudioEndpointVolumeCallback* callback) {
     const std::lock_guard lock(lock_);
     if (keeps_callbacks) return E_FAIL;
-    if (callback_.Get() == callback) callback_ = nullptr;
+    std::erase_if(callbacks_, [callback](const auto& held) { return held.Get() == callback; });
     return S_OK;
 }
 

@@ -11,9 +11,14 @@ namespace qel::engine {
 
 class volume_control : public implements<IAudioEndpointVolume> {
 public:
-    // Tells the registered callback, if there is one.
+    // Tells every registered callback.
     void change(AUDIO_VOLUME_NOTIFICATION_DATA& data, float level_db);
+    // Tells no one, as when the notification is still on its way.
+    void set_level(float level_db) { level_db_ = level_db; }
+    // The one registered last, or null.
     ComPtr<IAudioEndpointVolumeCallback> callback() const;
+    // The oldest first.
+    std::vector<ComPtr<IAudioEndpointVolumeCallback>> callbacks() const;
 
     HRESULT RegisterControlChangeNotify(IAudioEndpointVolumeCallback* callback) override;
     HRESULT UnregisterControlChangeNotify(IAudioEndpointVolumeCallback* callback) override;
@@ -42,7 +47,7 @@ public:
 private:
     std::atomic<float> level_db_{0.0f};
     mutable std::mutex lock_;
-    ComPtr<IAudioEndpointVolumeCallback> callback_;
+    std::vector<ComPtr<IAudioEndpointVolumeCallback>> callbacks_;
 };
 
 struct system_effects_stores : implements<IAudioSystemEffectsPropertyStore> {

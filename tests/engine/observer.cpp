@@ -24,9 +24,31 @@ std::atomic<int64_t> still_time;  // 0 while the clock runs.
 
 thread_local kept_back_work* kept_back = nullptr;
 
+// Whether each kind is refused, and how many were.
+constexpr size_t refusal_kinds = 2;
+std::atomic<bool> refusing[refusal_kinds];
+std::atomic<uint64_t> refused[refusal_kinds];
+
+constexpr int no_refused_allocation = -1;
+thread_local int allocations_until_refusal = no_refused_allocation;
+thread_local bool allocation_refused = false;
+
 SRWLOCK workers_lock = SRWLOCK_INIT;
 CONDITION_VARIABLE worker_rests = CONDITION_VARIABLE_INIT;
 std::set<const void*> busy_workers;
+
+bool refuses(refusal what) {
+    const auto kind = static_cast<size_t>(what);
+    const bool refuse = refusing[kind];
+    if (refuse) ++refused[kind];
+    return refuse;
+}
+
+bool refuses_allocation() {
+    if (allocations_until_refusal == no_refused_allocation || allocations_until_refusal-- > 0) return false;
+    allocation_refused = true;
+    return true;
+}
 
 void* counted(void* block) {
     ++this_thread_activity().allocations;
@@ -42,11 +64,11 @@ void* forgotten(void* block) {
 }
 
 void* observed_malloc(size_t size) {
-    return counted(std::malloc(size));
+    return refuses_allocation() ? nullptr : counted(std::malloc(size));
 }
 
 void* observed_calloc(size_t count, size_t size) {
-    return counted(std::calloc(count, size));
+    return refuses_allocation() ? nullptr : counted(std::calloc(count, size));
 }
 
 void* observed_realloc(void* block, size_t size) {
@@ -58,6 +80,7 @@ void observed_free(void* block) {
 }
 
 HRESULT WINAPI observed_put(DWORD queue_id, LONG priority, IRtwqAsyncResult* result) {
+    if (refuses(refusal::work_items)) return E_OUTOFMEMORY;
     ++this_thread_activity().posted_commands;
     this_thread_activity().queue_id = queue_id;
     if (!kept_back) return RtwqPutWorkItem(queue_id, priority, result);
@@ -67,6 +90,7 @@ HRESULT WINAPI observed_put(DWORD queue_id, LONG priority, IRtwqAsyncResult* res
 }
 
 HRESULT WINAPI observed_allocation(RTWQ_WORKQUEUE_TYPE type, DWORD* queue_id) {
+    if (refuses(refusal::work_queues)) return E_OUTOFMEMORY;
     const HRESULT hr = RtwqAllocateWorkQueue(type, queue_id);
     if (SUCCEEDED(hr)) this_thread_activity().queue_id = *queue_id;
     return hr;
@@ -152,6 +176,31 @@ kept_back_work::kept_back_work() {
 kept_back_work::~kept_back_work() {
     kept_back = nullptr;
     for (const auto& start : starts) start();
+}
+
+refused_calls::refused_calls(refusal what) : what_(what), earlier_(refused[static_cast<size_t>(what)]) {
+    refusing[static_cast<size_t>(what)] = true;
+}
+
+refused_calls::~refused_calls() {
+    refusing[static_cast<size_t>(what_)] = false;
+}
+
+uint64_t refused_calls::count() const {
+    return refused[static_cast<size_t>(what_)] - earlier_;
+}
+
+refused_allocation::refused_allocation(int spared) {
+    allocations_until_refusal = spared;
+    allocation_refused = false;
+}
+
+refused_allocation::~refused_allocation() {
+    allocations_until_refusal = no_refused_allocation;
+}
+
+bool refused_allocation::happened() const {
+    return allocation_refused;
 }
 
 size_t live_allocations() {

@@ -1,5 +1,6 @@
 // Watches the loaded library from outside, through its import table: what it allocates and posts, and when its
-// worker threads rest. That lets the engine run faster than real time and still give every thread its turn.
+// worker threads rest. That lets the engine run faster than real time and still give every thread its turn. Through the
+// same table it can refuse the library what the system might.
 #pragma once
 
 #include <windows.h>
@@ -31,6 +32,37 @@ public:
     ~kept_back_work();
 
     std::vector<std::function<void()>> starts;
+};
+
+// What the library is refused, on any thread, while a refused_calls lives, as when the system runs short.
+enum class refusal {
+    work_queues,  // every queue that it allocates
+    work_items,   // every command that it puts on a queue
+};
+
+class refused_calls {
+public:
+    explicit refused_calls(refusal what);
+    refused_calls(const refused_calls&) = delete;
+    ~refused_calls();
+
+    // Those refused since it was made.
+    uint64_t count() const;
+
+private:
+    const refusal what_;
+    const uint64_t earlier_;
+};
+
+// While it lives, one allocation of the library on this thread fails, as when memory runs out: the one after `spared`
+// others.
+class refused_allocation {
+public:
+    explicit refused_allocation(int spared = 0);
+    refused_allocation(const refused_allocation&) = delete;
+    ~refused_allocation();
+
+    bool happened() const;
 };
 
 // Blocks that the library has allocated, on any thread, and not freed.

@@ -67,7 +67,7 @@ endpoint_access effect::endpoint() const {
     return endpoint_;
 }
 
-bool effect::post_async_command(uint32_t command) {
+bool effect::post_async_command(uint32_t command) noexcept {
     return work_queue_ && work_queue_->post(*this, command);
 }
 

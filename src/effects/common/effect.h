@@ -81,7 +81,7 @@ public:
 
     void handle_async_command(uint32_t) override {}
     // Does nothing when the record brought no work queue. False when the command was not queued.
-    bool post_async_command(uint32_t command);
+    bool post_async_command(uint32_t command) noexcept;
 
     // A copy, since a second Initialize may replace the stores while another thread uses them.
     endpoint_access endpoint() const;

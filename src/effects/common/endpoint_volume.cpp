@@ -10,20 +10,31 @@ public:
 
     HRESULT OnNotify(AUDIO_VOLUME_NOTIFICATION_DATA* data) override {
         if (!data) return E_INVALIDARG;
-        owner_->refresh(data->bMuted);
+        const std::lock_guard guard(lock_);
+        if (owner_) owner_->refresh(data->bMuted);
         return S_OK;
     }
 
+    // Once cut, what the endpoint tells goes nowhere; a notification under way is waited for. The effect still holds
+    // the state, which therefore never goes here.
+    void cut() {
+        const std::lock_guard guard(lock_);
+        owner_ = nullptr;
+    }
+
 private:
-    const std::shared_ptr<state> owner_;
+    slim_mutex lock_;  // Guards the owner.
+    std::shared_ptr<state> owner_;
 };
 
+endpoint_volume::endpoint_volume() = default;
+
+// The control goes with the last holder of the state, outside any lock: a control may tell its callback once more as
+// it goes.
 endpoint_volume::~endpoint_volume() {
-    const bool let_go = detach();
+    detach();
     const std::lock_guard guard(state_->lock);
     state_->has_owner = false;
-    // An endpoint that keeps the callback would otherwise keep itself through it for good.
-    if (!let_go) state_->control = nullptr;
 }
 
 ComPtr<IAudioEndpointVolume> endpoint_volume::state::get_control() {
@@ -59,11 +70,12 @@ void endpoint_volume::listen() {
     }
 }
 
-bool endpoint_volume::detach() {
-    const bool let_go =
-        !volume_callback_ || SUCCEEDED(state_->get_control()->UnregisterControlChangeNotify(volume_callback_.Get()));
+// Otherwise the endpoint would keep the state, and through it the control, for as long as it keeps the callback, and
+// what it tells the callback would reach the control that comes next.
+void endpoint_volume::detach() {
+    if (!volume_callback_) return;
+    if (FAILED(state_->get_control()->UnregisterControlChangeNotify(volume_callback_.Get()))) volume_callback_->cut();
     volume_callback_ = nullptr;
-    return let_go;
 }
 
 }  // namespace qel

@@ -12,7 +12,7 @@ namespace qel {
 
 class endpoint_volume {
 public:
-    endpoint_volume() = default;
+    endpoint_volume();
     endpoint_volume(const endpoint_volume&) = delete;
     ~endpoint_volume();
 
@@ -29,8 +29,8 @@ public:
     bool take_change() { return state_->volume_changed && state_->volume_changed.exchange(false); }
 
 private:
-    // Held by the callback too, which the endpoint may keep, and call, after the effect has gone. The control goes
-    // with the last holder; without an owner it is no longer read.
+    // Held by the callback too, which may still be called after it was let go, even once the effect has gone. The
+    // control goes with the last holder; without an owner it is no longer read.
     struct state {
         ComPtr<IAudioEndpointVolume> get_control();
         void refresh(bool now_muted);
@@ -45,11 +45,11 @@ private:
 
     class qel_apo_volume_callback_proxy;
 
-    // False when the endpoint would not let the callback go.
-    bool detach();
+    // A callback that the endpoint will not let go is cut off from the state, which the effect keeps for the next.
+    void detach();
 
     const std::shared_ptr<state> state_ = std::make_shared<state>();
-    ComPtr<IAudioEndpointVolumeCallback> volume_callback_;
+    com_ref<qel_apo_volume_callback_proxy> volume_callback_;  // Initialize's and the destructor's alone.
 };
 
 }  // namespace qel

@@ -28,6 +28,18 @@ struct described_media_type : float_media_type {
     const uint32_t channels;
 };
 
+// Tells its callback once more as its last reference goes, as an endpoint may.
+struct parting_volume_control : volume_control {
+    explicit parting_volume_control(bool& gone) : gone(gone) {}
+    ~parting_volume_control() {
+        AUDIO_VOLUME_NOTIFICATION_DATA data{};
+        if (const auto listener = callback()) listener->OnNotify(&data);
+        gone = true;
+    }
+
+    bool& gone;
+};
+
 TEST_F(aecnr_configuration, speech_mode_insists_on_16_khz_only_under_the_newest_record) {
     hosted_effect effect(library, effect_id::echo_cancelling, device);
     effect.initialize(record::v3, speech_mode);
@@ -128,6 +140,57 @@ TEST_F(aecnr_configuration, an_endpoint_that_keeps_the_volume_callback_is_let_go
     }
     ASSERT_TRUE(device.volume->callback());
     EXPECT_EQ(references_to(*device.volume.Get()), engine_references) << "the callback and the control keep each other";
+}
+
+TEST_F(aecnr_configuration, a_callback_that_the_endpoint_keeps_past_a_second_initialisation_reaches_nothing) {
+    library_control& canceller = add_media_library(L"VXAR3001.dll");
+    const loopback_device speakers({48000, 2});
+    switch_on();
+    tune({suppressor_on, {a(9994), 1}});
+    const ULONG engine_references = references_to(*device.volume.Get());
+    {
+        hosted_effect effect(library, effect_id::echo_cancelling, device);
+        effect.initialize(record::v2);
+        // The endpoint will not let the first callback go, this once, and the device hands back the same control.
+        device.volume->keeps_callbacks = true;
+        effect.initialize(record::v2);
+        device.volume->keeps_callbacks = false;
+        const auto callbacks = device.volume->callbacks();
+        ASSERT_EQ(callbacks.size(), 2u);
+        // A change of which only the stranded callback is told.
+        device.volume->set_level(-12);
+        AUDIO_VOLUME_NOTIFICATION_DATA muted{};
+        muted.bMuted = TRUE;
+        EXPECT_EQ(callbacks.front()->OnNotify(&muted), S_OK);
+
+        effect.negotiate({48000, 2});
+        effect.lock({48000, 2});
+        testing::internal::CaptureStdout();
+        run_in(effect);
+        const std::string suppressor_lines = testing::internal::GetCapturedStdout();
+        EXPECT_NE(suppressor_lines.find("SET ltnr_mute_flag = 0.000000"), std::string::npos);
+        EXPECT_EQ(suppressor_lines.find("SET ltnr_mute_flag = 1.000000"), std::string::npos);
+        EXPECT_NE(canceller.parameters.get("gc_digital_gain_dB"), -12);
+        // The callback of the second initialisation is followed.
+        device.set_volume(-6);
+        run_in(effect);
+        EXPECT_EQ(canceller.parameters.get("gc_digital_gain_dB"), -6);
+    }
+    EXPECT_EQ(references_to(*device.volume.Get()), engine_references) << "a callback and the control keep each other";
+}
+
+TEST_F(aecnr_configuration, a_volume_control_that_tells_its_callback_as_it_goes_does_not_hold_up_the_release) {
+    bool gone = false;
+    auto control = make_com<parting_volume_control>(gone);
+    control->keeps_callbacks = true;
+    device.audio_device->parts = {device.stores.Get(), control.Get()};
+    {
+        const hosted_effect effect = start({.init = record::v2});
+        // From here on the effect holds the last reference.
+        device.audio_device->parts.pop_back();
+        control = nullptr;
+    }
+    EXPECT_TRUE(gone);
 }
 
 TEST_F(aecnr_configuration, survives_changes_from_other_threads_and_release_at_any_moment) {

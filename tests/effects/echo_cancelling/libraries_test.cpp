@@ -302,6 +302,29 @@ TEST_F(aecnr_libraries, a_dump_request_is_answered_with_the_library_and_its_para
     std::filesystem::remove_all(in_the_way);
 }
 
+// The library is bypassed until the request is answered, so a post that fails must be tried again.
+TEST_F(aecnr_libraries, a_dump_request_whose_post_runs_out_of_memory_is_answered_a_period_later) {
+    const diagnostics_folder folder;
+    const library_control& canceller = add_media_library(L"VXAR3001.dll");
+    switch_on(1);
+    hosted_effect effect = start();
+    effect.warm_up();
+    device.change(store::volatiles, {a(9972), 1});
+    log.take();
+    {
+        // The period first posts the clearing of the voice activity, since the library is bypassed meanwhile.
+        const refused_allocation no_memory(1);
+        effect.warm_up(1);
+        ASSERT_TRUE(no_memory.happened());
+    }
+    EXPECT_EQ(log.take(), (lines{"[qel][err] fail to create RT work queue result\n",
+                                 "[qel][err] fail to create RT work queue result"}));
+    EXPECT_EQ(device[store::volatiles].get(a(9972)), 1u);
+    effect.warm_up(1);
+    EXPECT_EQ(device[store::volatiles].get(a(9972)), 0u);
+    EXPECT_TRUE(runs(effect, canceller));
+}
+
 TEST_F(aecnr_libraries, dumps_and_timing_lists_follow_the_audio) {
     const diagnostics_folder folder;
     heard_blocks<int16_t> heard(add_media_library(L"VXAR3001.dll"));
