@@ -21,7 +21,7 @@ QEL_RT_CONST constinit const effect_class qel_apo_sfx::description{
 
 HRESULT qel_apo_sfx::LockForProcess(UINT32 input_count, APO_CONNECTION_DESCRIPTOR** inputs, UINT32 output_count,
                                     APO_CONNECTION_DESCRIPTOR** outputs) {
-    guarded([this] { post_async_command(no_action_command); });
+    post_async_command(no_action_command);
     return effect::LockForProcess(input_count, inputs, output_count, outputs);
 }
 
