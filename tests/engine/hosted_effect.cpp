@@ -103,7 +103,7 @@ HRESULT hosted_effect::unlock() {
 template <class Call>
 void hosted_effect::observed(Call&& call) {
     this_thread_activity() = activity_;
-    call();
+    alarm_.around(call);
     activity_ = this_thread_activity();
 }
 

@@ -9,6 +9,7 @@
 #include "engine/guarded_buffer.h"
 #include "engine/installation.h"
 #include "engine/observer.h"
+#include "engine/stall_alarm.h"
 #include "platform/media_type.h"
 
 namespace qel::engine {
@@ -101,6 +102,7 @@ private:
     stream_format format_{48000, 1};
     uint32_t reference_channels_ = 1;
     std::optional<guarded_buffer> input_, output_;
+    stall_alarm alarm_;
     uint64_t now_ = 10'000'000;
     thread_activity activity_;
     uint64_t commands_drained_ = 0;
