@@ -262,8 +262,19 @@ private:
 
     void play_reference(instance& it) {
         const size_t frames = one_in(20) ? below(30000) : below(1000);
-        if (it.effect->as<IApoAuxiliaryInputRT>()) it.effect->accept_reference(any_audio(2 * frames));
+        if (it.effect->as<IApoAuxiliaryInputRT>()) deliver_reference(*it.effect, 2 * frames);
         speakers_->play(any_audio(frames * mix_.channels), one_in(10) ? AUDCLNT_BUFFERFLAGS_SILENT : 0);
+    }
+
+    // Now and then a delivery fills the buffer and claims to hold more: a frame, far more, or, flagged silent, nearly
+    // 2^32 frames.
+    void deliver_reference(hosted_effect& effect, size_t count) {
+        if (!one_in(20)) return effect.accept_reference(any_audio(count));
+        const uint32_t frames = effect.reference_frames();
+        const bool silent = one_in(3);
+        const delivery_options lie{.flags = silent ? BUFFER_SILENT : BUFFER_VALID,
+                                   .extra_frames = silent ? ~frames - below(16) : any({1u, 100'000u})};
+        effect.accept_reference(any_audio(size_t{frames} * effect.reference_channels()), lie);
     }
 
     void settle(instance& it) { it.effect->settle(); }

@@ -29,6 +29,7 @@ hosted_effect::hosted_effect(const installation& library, REFCLSID clsid, endpoi
     real_time_ = as<IAudioProcessingObjectRT>();
     input_.emplace(format_.frames_10ms());
     output_.emplace(format_.frames_10ms());
+    reference_.emplace(reference_frames_);
 }
 
 hosted_effect::hosted_effect(const installation& library, REFCLSID clsid, endpoint& device,
@@ -36,7 +37,10 @@ hosted_effect::hosted_effect(const installation& library, REFCLSID clsid, endpoi
     : hosted_effect(library, clsid, device) {
     require(initialize(options.init, options.mode), "Initialize");
     require(negotiate(options.format), "IsOutputFormatSupported");
-    if (options.reference_channels) require(add_reference({48000, options.reference_channels}), "AddAuxiliaryInput");
+    if (options.reference_channels) {
+        require(add_reference({48000, options.reference_channels}, reference_id, options.reference_frames),
+                "AddAuxiliaryInput");
+    }
     require(lock(options.format, options.max_frames), "LockForProcess");
 }
 
@@ -68,13 +72,16 @@ HRESULT hosted_effect::negotiate(stream_format format) {
     return hr == S_OK ? object_->IsOutputFormatSupported(type.Get(), type.Get(), &answer) : hr;
 }
 
-HRESULT hosted_effect::add_reference(stream_format format, DWORD id) {
+HRESULT hosted_effect::add_reference(stream_format format, DWORD id, uint32_t max_frames) {
     const auto type = make_com<float_media_type>(format);
-    APO_CONNECTION_DESCRIPTOR connection = describe_connection(type.Get(), format.frames_10ms());
+    APO_CONNECTION_DESCRIPTOR connection = describe_connection(type.Get(), max_frames);
     AcousticEchoCanceller_Reference_Input data{};
     const HRESULT hr = as<IApoAuxiliaryInputConfiguration>()->AddAuxiliaryInput(
         id, sizeof data, reinterpret_cast<BYTE*>(&data), &connection);
-    if (SUCCEEDED(hr)) reference_channels_ = format.channels;
+    if (FAILED(hr)) return hr;
+    reference_channels_ = format.channels;
+    reference_frames_ = max_frames;
+    reference_.emplace(size_t{max_frames} * format.channels);
     return hr;
 }
 
@@ -123,8 +130,12 @@ period_result hosted_effect::call(std::span<const float> input, const period_opt
     return {sink.property.u32BufferFlags, sink.property.u32ValidFrameCount, in, out};
 }
 
-void hosted_effect::accept_reference(std::span<const float> reference, APO_BUFFER_FLAGS flags) {
-    const auto source = connect(reference, reference.size() / reference_channels_, flags, now_);
+void hosted_effect::accept_reference(std::span<const float> reference, const delivery_options& options) {
+    const size_t frames = reference.size() / reference_channels_;
+    if (frames > reference_frames_) throw std::logic_error("the test delivers more reference than the buffer holds");
+    const std::span<float> buffer = reference_->prepare(reference.size());
+    std::ranges::copy(reference, buffer.begin());
+    const auto source = connect(buffer, frames + options.extra_frames, options.flags, now_);
     const auto auxiliary = as<IApoAuxiliaryInputRT>();
     observed([&] { auxiliary->AcceptInput(reference_id, &source.property); });
 }

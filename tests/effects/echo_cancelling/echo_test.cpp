@@ -364,6 +364,36 @@ TEST_F(block_pipeline, microphone_and_reference_keep_their_distance_through_stal
     }
 }
 
+// The auxiliary input's buffer holds what its connection said, whatever count of frames the engine gives: that much is
+// taken, so that microphone and reference keep their distance. The engine is told of it once, when the claims begin.
+TEST_F(block_pipeline, a_reference_delivery_that_claims_more_than_its_buffer_is_taken_up_to_the_buffer) {
+    library_control& canceller = add_comp_library(L"VXAR3005.dll");
+    static std::atomic<float> distance;
+    canceller.on_process_float = [](void*, const library_blocks<float>& blocks) {
+        distance = blocks.references[0].back() - blocks.inputs[0].back();
+    };
+    switch_on(0x10000);
+    tune({{a(9997), 0}, all_log_levels});
+    hosted_effect effect = start({.format = {48000, 1}, .reference_channels = 1, .reference_frames = 480});
+    float position = 0;
+    const auto play = [&](int periods, const delivery_options& delivery) {
+        for (samples ramp(480); periods > 0; --periods) {
+            std::ranges::generate(ramp, [&] { return ++position; });
+            effect.accept_reference(ramp, delivery);
+            effect.call(ramp);
+            effect.settle();
+        }
+        return distance.load();
+    };
+    const float honest_distance = play(20, {});
+    const delivery_options lies[] = {
+        {.extra_frames = 1}, {.extra_frames = 100'000}, {.flags = BUFFER_SILENT, .extra_frames = 0xFFFFFFFF - 480}};
+    for (const delivery_options& lie : lies) play(10, lie);
+    EXPECT_EQ(play(20, {}), honest_distance);
+    EXPECT_EQ(log.count("aux input frame count:"), 1u);
+    EXPECT_TRUE(logged("[qel][warn] aux input frame count:481 exceeds buffer size:480"));
+}
+
 TEST_F(block_pipeline, a_gap_in_speech_mode_is_logged_and_loses_no_audio) {
     add_media_library(L"VXDR3001.dll");
     tune({processing_on, all_log_levels});
