@@ -263,7 +263,7 @@ private:
     void play_reference(instance& it) {
         const size_t frames = one_in(20) ? below(30000) : below(1000);
         if (it.effect->as<IApoAuxiliaryInputRT>()) deliver_reference(*it.effect, 2 * frames);
-        speakers_->play(any_audio(frames * mix_.channels), one_in(10) ? AUDCLNT_BUFFERFLAGS_SILENT : 0);
+        play_loopback(frames);
     }
 
     // Now and then a delivery fills the buffer and claims to hold more: a frame, far more, or, flagged silent, nearly
@@ -275,6 +275,22 @@ private:
         const delivery_options lie{.flags = silent ? BUFFER_SILENT : BUFFER_VALID,
                                    .extra_frames = silent ? ~frames - below(16) : any({1u, 100'000u})};
         effect.accept_reference(any_audio(size_t{frames} * effect.reference_channels()), lie);
+    }
+
+    // Seldom, since it ends the capture of all the effects, a packet fills the client's buffer and claims more.
+    void play_loopback(size_t frames) {
+        const DWORD flags = one_in(10) ? AUDCLNT_BUFFERFLAGS_SILENT : 0;
+        if (!one_in(100)) return speakers_->play(any_audio(frames * mix_.channels), flags);
+        const uint32_t whole = speakers_->buffer_frames();
+        speakers_->play(samples(size_t{whole} * mix_.channels), flags,
+                        flags ? ~whole - below(16) : any({1u, 100'000u}));
+    }
+
+    // A period in which the loopback client never runs dry.
+    void never_run_dry(instance& it) {
+        speakers_->dry = any({running_dry::zeros_without_end, running_dry::empty_buffers});
+        play_period(it);
+        speakers_->dry = running_dry::none_left;
     }
 
     void settle(instance& it) { it.effect->settle(); }
@@ -290,9 +306,9 @@ private:
     static constexpr action actions[] = {
         {100, &scenario::play_period},    {30, &scenario::play_reference}, {30, &scenario::settle},
         {12, &scenario::change_property}, {4, &scenario::change_volume},   {2, &scenario::lose_time},
-        {2, &scenario::lock_again},       {2, &scenario::create},          {1, &scenario::switch_effects},
-        {1, &scenario::initialize},       {1, &scenario::negotiate},       {1, &scenario::unlock},
-        {1, &scenario::add_reference},
+        {2, &scenario::lock_again},       {2, &scenario::create},          {2, &scenario::never_run_dry},
+        {1, &scenario::switch_effects},   {1, &scenario::initialize},      {1, &scenario::negotiate},
+        {1, &scenario::unlock},           {1, &scenario::add_reference},
     };
 
     std::mt19937 random_;

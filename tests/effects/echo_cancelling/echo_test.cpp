@@ -423,6 +423,42 @@ TEST_F(block_pipeline, loopback_that_fails_is_given_up_and_the_microphone_goes_o
     }
 }
 
+// A packet can be no larger than the client's buffer, so one that claims more ends the capture. A client that never
+// runs dry holds a period for a buffer's worth at the most, and its reference comes through once it has some.
+TEST_F(block_pipeline, loopback_that_claims_more_than_its_buffer_or_never_runs_dry_does_not_hold_the_microphone) {
+    heard_blocks<float> heard(add_comp_library(L"VXAR3005.dll"));
+    switch_on(0x10000);
+    const stream_format mix{48000, 1};
+    const struct {
+        const char* lie;
+        DWORD flags = 0;
+        uint32_t extra_frames = 0;
+        running_dry dry = running_dry::none_left;
+    } cases[] = {{"a packet a frame larger than the buffer", 0, 1},
+                 {"a packet far larger than the buffer", 0, 100'000},
+                 {"a silent packet of nearly 2^32 frames", AUDCLNT_BUFFERFLAGS_SILENT, 0xFFFFFFFF - mix.sample_rate},
+                 {"packets without end", 0, 0, running_dry::zeros_without_end},
+                 {"empty buffers without end", 0, 0, running_dry::empty_buffers}};
+    for (const auto& [lie, flags, extra_frames, dry] : cases) {
+        SCOPED_TRACE(lie);
+        log.take();
+        const loopback_device speakers(mix);
+        hosted_effect effect = start({.format = {48000, 1}, .init = record::v2});
+        run_in(effect);
+        if (extra_frames) speakers->play(samples(speakers->buffer_frames()), flags, extra_frames);
+        speakers->dry = dry;
+        EXPECT_EQ(effect.run(samples(4800)).size(), 4800u);
+        speakers->dry = running_dry::none_left;
+        for (int n = 0; n < 200; ++n) {
+            speakers->play(samples(480, 0.25f));
+            effect.process(samples(480));
+        }
+        const bool given_up = extra_frames > 0;
+        EXPECT_NEAR(heard.references[0].back(), given_up ? 0.0f : 0.25f, 0.001);
+        EXPECT_EQ(log.count("loopback get data failed!"), given_up ? 1u : 0u);
+    }
+}
+
 TEST_F(block_pipeline, steady_periods_allocate_nothing_and_speech_mode_stays_small) {
     for (const wchar_t* name : {L"VXAR3001.dll", L"VXDR3001.dll"}) add_media_library(name);
     add_comp_library(L"VXAR3005.dll");
