@@ -252,7 +252,8 @@ private:
         const period_options options{.flags = one_in(8) ? static_cast<APO_BUFFER_FLAGS>(below(4)) : BUFFER_VALID,
                                      .in_place = one_in(20),
                                      .has_output = !one_in(20),
-                                     .extra_frames = extra_frames};
+                                     .extra_frames = extra_frames,
+                                     .plain_records = one_in(4)};
         const period_result result = it.effect->call(any_audio(frames * it.effect->format().channels), options);
         if (result.flags != BUFFER_VALID) return;
         ASSERT_LE(result.frames, frames);
@@ -269,12 +270,15 @@ private:
     // Now and then a delivery fills the buffer and claims to hold more: a frame, far more, or, flagged silent, nearly
     // 2^32 frames.
     void deliver_reference(hosted_effect& effect, size_t count) {
-        if (!one_in(20)) return effect.accept_reference(any_audio(count));
-        const uint32_t frames = effect.reference_frames();
-        const bool silent = one_in(3);
-        const delivery_options lie{.flags = silent ? BUFFER_SILENT : BUFFER_VALID,
-                                   .extra_frames = silent ? ~frames - below(16) : any({1u, 100'000u})};
-        effect.accept_reference(any_audio(size_t{frames} * effect.reference_channels()), lie);
+        delivery_options delivery{.plain_record = one_in(4)};
+        if (one_in(20)) {
+            const uint32_t frames = effect.reference_frames();
+            const bool silent = one_in(3);
+            delivery.flags = silent ? BUFFER_SILENT : BUFFER_VALID;
+            delivery.extra_frames = silent ? ~frames - below(16) : any({1u, 100'000u});
+            count = size_t{frames} * effect.reference_channels();
+        }
+        effect.accept_reference(any_audio(count), delivery);
     }
 
     // Seldom, since it ends the capture of all the effects, a packet fills the client's buffer and claims more.

@@ -21,6 +21,12 @@ APO_CONNECTION_PROPERTY_V2 connect(std::span<const float> buffer, size_t frames,
     return {{address, static_cast<UINT32>(frames), flags, APO_CONNECTION_PROPERTY_V2_SIGNATURE}, time};
 }
 
+APO_CONNECTION_PROPERTY plain(const APO_CONNECTION_PROPERTY_V2& longer) {
+    APO_CONNECTION_PROPERTY record = longer.property;
+    record.u32Signature = APO_CONNECTION_PROPERTY_SIGNATURE;
+    return record;
+}
+
 }  // namespace
 
 hosted_effect::hosted_effect(const installation& library, REFCLSID clsid, endpoint& device) : device_(device) {
@@ -122,12 +128,16 @@ period_result hosted_effect::call(std::span<const float> input, const period_opt
     APO_CONNECTION_PROPERTY_V2 source = connect(in, frames + options.extra_frames, options.flags, now_);
     APO_CONNECTION_PROPERTY_V2 sink = connect(out, period_result::untouched, BUFFER_INVALID, 0);
     APO_CONNECTION_PROPERTY *sources = &source.property, *sinks = &sink.property;
+    if (options.plain_records) {
+        sources = source_record_.place(plain(source));
+        sinks = sink_record_.place(plain(sink));
+    }
 
     observed([&] { real_time_->APOProcess(1, &sources, options.has_output, options.has_output ? &sinks : nullptr); });
     now_ += frames * 10'000'000 / format_.sample_rate;
     input_->check();
     output_->check();
-    return {sink.property.u32BufferFlags, sink.property.u32ValidFrameCount, in, out};
+    return {sinks->u32BufferFlags, sinks->u32ValidFrameCount, in, out};
 }
 
 void hosted_effect::accept_reference(std::span<const float> reference, const delivery_options& options) {
@@ -136,8 +146,10 @@ void hosted_effect::accept_reference(std::span<const float> reference, const del
     const std::span<float> buffer = reference_->prepare(reference.size());
     std::ranges::copy(reference, buffer.begin());
     const auto source = connect(buffer, frames + options.extra_frames, options.flags, now_);
+    const APO_CONNECTION_PROPERTY* const record =
+        options.plain_record ? source_record_.place(plain(source)) : &source.property;
     const auto auxiliary = as<IApoAuxiliaryInputRT>();
-    observed([&] { auxiliary->AcceptInput(reference_id, &source.property); });
+    observed([&] { auxiliary->AcceptInput(reference_id, record); });
 }
 
 void hosted_effect::settle() {
@@ -147,10 +159,10 @@ void hosted_effect::settle() {
     wait_until_resting(activity_.worker);
 }
 
-samples hosted_effect::process(std::span<const float> input) {
+samples hosted_effect::process(std::span<const float> input, const period_options& options) {
     const period_result result = [&] {
         const kept_back_work until_the_call_returns;
-        return call(input);
+        return call(input, options);
     }();
     if (result.flags != BUFFER_VALID || result.frames > input.size() / format_.channels) {
         throw std::runtime_error("the effect reported more frames than the period has, or none at all");

@@ -37,6 +37,8 @@ struct period_options {
     bool has_output = true;
     // Claimed as valid beyond the frames given, which are all that the buffers hold.
     uint32_t extra_frames = 0;
+    // APO_CONNECTION_PROPERTY, which carries no time, in place of the longer form.
+    bool plain_records = false;
 };
 
 // One delivery to the auxiliary input.
@@ -44,6 +46,7 @@ struct delivery_options {
     APO_BUFFER_FLAGS flags = BUFFER_VALID;
     // Claimed as valid beyond the frames given, which end where the buffer's memory does.
     uint32_t extra_frames = 0;
+    bool plain_record = false;  // as for periods
 };
 
 // The connections as the effect left them. The spans last until the next period.
@@ -86,7 +89,7 @@ public:
     void lose_time(uint64_t units_of_100ns) { now_ += units_of_100ns; }
 
     // One period and its valid output, after which the effect's other threads get their turn, as between real periods.
-    samples process(std::span<const float> input);
+    samples process(std::span<const float> input, const period_options& options = {});
     // A whole signal in periods of the given length, 10 ms by default; the valid output, joined.
     samples run(std::span<const float> input, uint32_t period_frames = 0);
     // Periods of zeros, enough for every library to be loaded and running.
@@ -121,6 +124,8 @@ private:
     uint32_t reference_channels_ = 1;
     uint32_t reference_frames_ = default_reference_frames;
     std::optional<guarded_buffer> input_, output_, reference_;
+    // Where plain records go, so that the byte after each is out of reach.
+    guarded_buffer source_record_{0}, sink_record_{0};
     stall_alarm alarm_;
     uint64_t now_ = 10'000'000;
     thread_activity activity_;

@@ -38,13 +38,14 @@ protected:
         const size_t played_period = reference_rate / 100 * planes.size(), period = rate / 100 * 2;
         samples output;
         for (size_t n = 0; n < microphones.size() / period; ++n) {
+            const bool plain = plain_records_by_turns && n % 2 == 1;
             const auto reference = std::span(played).subspan(n * played_period, played_period);
-            mix ? (*speakers)->play(reference) : effect->accept_reference(reference);
+            mix ? (*speakers)->play(reference) : effect->accept_reference(reference, {.plain_record = plain});
             const auto input = std::span(microphones).subspan(n * period, period);
             if (n >= silent_periods_from && n < silent_periods_from + 30) {
                 effect->call(input, {.flags = BUFFER_SILENT});
             } else {
-                std::ranges::copy(effect->process(input), std::back_inserter(output));
+                std::ranges::copy(effect->process(input, {.plain_records = plain}), std::back_inserter(output));
             }
         }
         return channel_of(output, 2, 0);
@@ -63,6 +64,7 @@ protected:
     const uint32_t reference_rate = mix ? mix->sample_rate : 48000;
     std::optional<loopback_device> speakers;
     std::optional<hosted_effect> effect;
+    bool plain_records_by_turns = false;  // Otherwise the engine hands the longer form, which says when.
 };
 
 TEST_P(echo, is_removed_while_the_near_end_passes) {
@@ -79,6 +81,15 @@ TEST_P(echo, is_removed_while_the_near_end_passes) {
 
 TEST_P(echo, is_still_removed_after_the_microphones_were_silent_for_a_while) {
     const double removed_db = echo_removed_db(50);
+    EXPECT_GE(removed_db, 20.0);
+    RecordProperty("echo_removed_db", std::to_string(removed_db));
+}
+
+// A plain record carries no time, and the step from or to it is no gap in the input, for which the reference would be
+// cleared.
+TEST_P(echo, is_still_removed_when_every_other_record_is_plain) {
+    plain_records_by_turns = true;
+    const double removed_db = echo_removed_db();
     EXPECT_GE(removed_db, 20.0);
     RecordProperty("echo_removed_db", std::to_string(removed_db));
 }
