@@ -252,7 +252,8 @@ private:
         const period_options options{.flags = one_in(8) ? static_cast<APO_BUFFER_FLAGS>(below(4)) : BUFFER_VALID,
                                      .in_place = one_in(20),
                                      .has_output = !one_in(20),
-                                     .extra_frames = extra_frames};
+                                     .extra_frames = extra_frames,
+                                     .plain_records = one_in(4)};
         const period_result result = it.effect->call(any_audio(frames * it.effect->format().channels), options);
         if (result.flags != BUFFER_VALID) return;
         ASSERT_LE(result.frames, frames);
@@ -262,8 +263,38 @@ private:
 
     void play_reference(instance& it) {
         const size_t frames = one_in(20) ? below(30000) : below(1000);
-        if (it.effect->as<IApoAuxiliaryInputRT>()) it.effect->accept_reference(any_audio(2 * frames));
-        speakers_->play(any_audio(frames * mix_.channels), one_in(10) ? AUDCLNT_BUFFERFLAGS_SILENT : 0);
+        if (it.effect->as<IApoAuxiliaryInputRT>()) deliver_reference(*it.effect, 2 * frames);
+        play_loopback(frames);
+    }
+
+    // Now and then a delivery fills the buffer and claims to hold more: a frame, far more, or, flagged silent, nearly
+    // 2^32 frames.
+    void deliver_reference(hosted_effect& effect, size_t count) {
+        delivery_options delivery{.plain_record = one_in(4)};
+        if (one_in(20)) {
+            const uint32_t frames = effect.reference_frames();
+            const bool silent = one_in(3);
+            delivery.flags = silent ? BUFFER_SILENT : BUFFER_VALID;
+            delivery.extra_frames = silent ? ~frames - below(16) : any({1u, 100'000u});
+            count = size_t{frames} * effect.reference_channels();
+        }
+        effect.accept_reference(any_audio(count), delivery);
+    }
+
+    // Seldom, since it ends the capture of all the effects, a packet fills the client's buffer and claims more.
+    void play_loopback(size_t frames) {
+        const DWORD flags = one_in(10) ? AUDCLNT_BUFFERFLAGS_SILENT : 0;
+        if (!one_in(100)) return speakers_->play(any_audio(frames * mix_.channels), flags);
+        const uint32_t whole = speakers_->buffer_frames();
+        speakers_->play(samples(size_t{whole} * mix_.channels), flags,
+                        flags ? ~whole - below(16) : any({1u, 100'000u}));
+    }
+
+    // A period in which the loopback client never runs dry.
+    void never_run_dry(instance& it) {
+        speakers_->dry = any({running_dry::zeros_without_end, running_dry::empty_buffers});
+        play_period(it);
+        speakers_->dry = running_dry::none_left;
     }
 
     void settle(instance& it) { it.effect->settle(); }
@@ -279,9 +310,9 @@ private:
     static constexpr action actions[] = {
         {100, &scenario::play_period},    {30, &scenario::play_reference}, {30, &scenario::settle},
         {12, &scenario::change_property}, {4, &scenario::change_volume},   {2, &scenario::lose_time},
-        {2, &scenario::lock_again},       {2, &scenario::create},          {1, &scenario::switch_effects},
-        {1, &scenario::initialize},       {1, &scenario::negotiate},       {1, &scenario::unlock},
-        {1, &scenario::add_reference},
+        {2, &scenario::lock_again},       {2, &scenario::create},          {2, &scenario::never_run_dry},
+        {1, &scenario::switch_effects},   {1, &scenario::initialize},      {1, &scenario::negotiate},
+        {1, &scenario::unlock},           {1, &scenario::add_reference},
     };
 
     std::mt19937 random_;

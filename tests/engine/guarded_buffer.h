@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstdint>
+#include <new>
 #include <span>
 #include <stdexcept>
 
@@ -30,6 +31,13 @@ public:
         std::ranges::fill(with_fence, std::bit_cast<float>(poison));
         fence_ = with_fence.first(fence_samples);
         return with_fence.last(count);
+    }
+
+    // A copy of a record, ending where the memory does.
+    template <class Record>
+    Record* place(const Record& record) {
+        static_assert(sizeof(Record) % sizeof(float) == 0);
+        return new (prepare(sizeof(Record) / sizeof(float)).data()) Record(record);
     }
 
     void check() const {

@@ -21,6 +21,12 @@ APO_CONNECTION_PROPERTY_V2 connect(std::span<const float> buffer, size_t frames,
     return {{address, static_cast<UINT32>(frames), flags, APO_CONNECTION_PROPERTY_V2_SIGNATURE}, time};
 }
 
+APO_CONNECTION_PROPERTY plain(const APO_CONNECTION_PROPERTY_V2& longer) {
+    APO_CONNECTION_PROPERTY record = longer.property;
+    record.u32Signature = APO_CONNECTION_PROPERTY_SIGNATURE;
+    return record;
+}
+
 }  // namespace
 
 hosted_effect::hosted_effect(const installation& library, REFCLSID clsid, endpoint& device) : device_(device) {
@@ -29,6 +35,7 @@ hosted_effect::hosted_effect(const installation& library, REFCLSID clsid, endpoi
     real_time_ = as<IAudioProcessingObjectRT>();
     input_.emplace(format_.frames_10ms());
     output_.emplace(format_.frames_10ms());
+    reference_.emplace(reference_frames_);
 }
 
 hosted_effect::hosted_effect(const installation& library, REFCLSID clsid, endpoint& device,
@@ -36,7 +43,10 @@ hosted_effect::hosted_effect(const installation& library, REFCLSID clsid, endpoi
     : hosted_effect(library, clsid, device) {
     require(initialize(options.init, options.mode), "Initialize");
     require(negotiate(options.format), "IsOutputFormatSupported");
-    if (options.reference_channels) require(add_reference({48000, options.reference_channels}), "AddAuxiliaryInput");
+    if (options.reference_channels) {
+        require(add_reference({48000, options.reference_channels}, reference_id, options.reference_frames),
+                "AddAuxiliaryInput");
+    }
     require(lock(options.format, options.max_frames), "LockForProcess");
 }
 
@@ -68,13 +78,16 @@ HRESULT hosted_effect::negotiate(stream_format format) {
     return hr == S_OK ? object_->IsOutputFormatSupported(type.Get(), type.Get(), &answer) : hr;
 }
 
-HRESULT hosted_effect::add_reference(stream_format format, DWORD id) {
+HRESULT hosted_effect::add_reference(stream_format format, DWORD id, uint32_t max_frames) {
     const auto type = make_com<float_media_type>(format);
-    APO_CONNECTION_DESCRIPTOR connection = describe_connection(type.Get(), format.frames_10ms());
+    APO_CONNECTION_DESCRIPTOR connection = describe_connection(type.Get(), max_frames);
     AcousticEchoCanceller_Reference_Input data{};
     const HRESULT hr = as<IApoAuxiliaryInputConfiguration>()->AddAuxiliaryInput(
         id, sizeof data, reinterpret_cast<BYTE*>(&data), &connection);
-    if (SUCCEEDED(hr)) reference_channels_ = format.channels;
+    if (FAILED(hr)) return hr;
+    reference_channels_ = format.channels;
+    reference_frames_ = max_frames;
+    reference_.emplace(size_t{max_frames} * format.channels);
     return hr;
 }
 
@@ -103,7 +116,7 @@ HRESULT hosted_effect::unlock() {
 template <class Call>
 void hosted_effect::observed(Call&& call) {
     this_thread_activity() = activity_;
-    call();
+    alarm_.around(call);
     activity_ = this_thread_activity();
 }
 
@@ -115,18 +128,28 @@ period_result hosted_effect::call(std::span<const float> input, const period_opt
     APO_CONNECTION_PROPERTY_V2 source = connect(in, frames + options.extra_frames, options.flags, now_);
     APO_CONNECTION_PROPERTY_V2 sink = connect(out, period_result::untouched, BUFFER_INVALID, 0);
     APO_CONNECTION_PROPERTY *sources = &source.property, *sinks = &sink.property;
+    if (options.plain_records) {
+        sources = source_record_.place(plain(source));
+        sinks = sink_record_.place(plain(sink));
+    }
 
     observed([&] { real_time_->APOProcess(1, &sources, options.has_output, options.has_output ? &sinks : nullptr); });
     now_ += frames * 10'000'000 / format_.sample_rate;
     input_->check();
     output_->check();
-    return {sink.property.u32BufferFlags, sink.property.u32ValidFrameCount, in, out};
+    return {sinks->u32BufferFlags, sinks->u32ValidFrameCount, in, out};
 }
 
-void hosted_effect::accept_reference(std::span<const float> reference, APO_BUFFER_FLAGS flags) {
-    const auto source = connect(reference, reference.size() / reference_channels_, flags, now_);
+void hosted_effect::accept_reference(std::span<const float> reference, const delivery_options& options) {
+    const size_t frames = reference.size() / reference_channels_;
+    if (frames > reference_frames_) throw std::logic_error("the test delivers more reference than the buffer holds");
+    const std::span<float> buffer = reference_->prepare(reference.size());
+    std::ranges::copy(reference, buffer.begin());
+    const auto source = connect(buffer, frames + options.extra_frames, options.flags, now_);
+    const APO_CONNECTION_PROPERTY* const record =
+        options.plain_record ? source_record_.place(plain(source)) : &source.property;
     const auto auxiliary = as<IApoAuxiliaryInputRT>();
-    observed([&] { auxiliary->AcceptInput(reference_id, &source.property); });
+    observed([&] { auxiliary->AcceptInput(reference_id, record); });
 }
 
 void hosted_effect::settle() {
@@ -136,10 +159,10 @@ void hosted_effect::settle() {
     wait_until_resting(activity_.worker);
 }
 
-samples hosted_effect::process(std::span<const float> input) {
+samples hosted_effect::process(std::span<const float> input, const period_options& options) {
     const period_result result = [&] {
         const kept_back_work until_the_call_returns;
-        return call(input);
+        return call(input, options);
     }();
     if (result.flags != BUFFER_VALID || result.frames > input.size() / format_.channels) {
         throw std::runtime_error("the effect reported more frames than the period has, or none at all");

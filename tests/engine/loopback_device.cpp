@@ -27,8 +27,13 @@ struct device_enumerator : implements<IMMDeviceEnumerator, IClassFactory> {
 
 }  // namespace
 
-void loopback_client::play(std::span<const float> frames, DWORD flags) {
-    if (capturing && !frames.empty()) packets_.push_back({{frames.begin(), frames.end()}, flags});
+void loopback_client::play(std::span<const float> frames, DWORD flags, uint32_t extra_frames) {
+    if (!capturing || frames.empty()) return;
+    auto memory = std::make_unique<guarded_buffer>(frames.size());
+    const std::span<float> samples = memory->prepare(frames.size());
+    std::ranges::copy(frames, samples.begin());
+    const auto claimed_frames = static_cast<UINT32>(frames.size() / mix_.channels + extra_frames);
+    packets_.push_back({std::move(memory), samples, flags, claimed_frames});
 }
 
 HRESULT loopback_client::GetMixFormat(WAVEFORMATEX** format) {
@@ -45,7 +50,7 @@ HRESULT loopback_client::Initialize(AUDCLNT_SHAREMODE mode, DWORD flags, REFEREN
 }
 
 HRESULT loopback_client::GetBufferSize(UINT32* frames) {
-    *frames = mix_.sample_rate;
+    *frames = buffer_frames();
     return S_OK;
 }
 
@@ -60,19 +65,28 @@ HRESULT loopback_client::Stop() {
 }
 
 HRESULT loopback_client::GetNextPacketSize(UINT32* frames) {
-    *frames = packets_.empty() ? 0 : static_cast<UINT32>(packets_.front().frames.size() / mix_.channels);
+    const UINT32 dry_frames = dry == running_dry::none_left ? 0 : mix_.frames_10ms();
+    *frames = packets_.empty() ? dry_frames : packets_.front().claimed_frames;
     return unplugged ? AUDCLNT_E_DEVICE_INVALIDATED : S_OK;
 }
 
 HRESULT loopback_client::GetBuffer(BYTE** data, UINT32* frames, DWORD* flags, UINT64*, UINT64* time) {
-    *data = reinterpret_cast<BYTE*>(packets_.front().frames.data());
-    *flags = packets_.front().flags;
     *time = 0;
+    *flags = 0;
+    if (packets_.empty()) {
+        const bool zeros = dry == running_dry::zeros_without_end;
+        *data = zeros ? reinterpret_cast<BYTE*>(zeros_.data()) : nullptr;
+        *frames = zeros ? mix_.frames_10ms() : 0;
+        return zeros ? S_OK : AUDCLNT_S_BUFFER_EMPTY;
+    }
+    *data = reinterpret_cast<BYTE*>(packets_.front().samples.data());
+    *flags = packets_.front().flags;
     return GetNextPacketSize(frames);
 }
 
-HRESULT loopback_client::ReleaseBuffer(UINT32) {
-    packets_.pop_front();
+// A packet released as none stays for the next call.
+HRESULT loopback_client::ReleaseBuffer(UINT32 frames) {
+    if (frames > 0 && !packets_.empty()) packets_.pop_front();
     return S_OK;
 }
 

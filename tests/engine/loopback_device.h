@@ -5,19 +5,28 @@
 #include <audioclient.h>
 
 #include <deque>
+#include <memory>
 #include <span>
 
 #include "engine/device.h"
+#include "engine/guarded_buffer.h"
 #include "platform/media_type.h"
 
 namespace qel::engine {
+
+// What a client answers once its packets have run out: that none is left, or, without end, that there is another,
+// which it then hands as 10 ms of zeros or as an empty buffer.
+enum class running_dry { none_left, zeros_without_end, empty_buffers };
 
 class loopback_client : public implements<IAudioClient, IAudioCaptureClient> {
 public:
     explicit loopback_client(stream_format mix) : mix_(mix) {}
 
-    // Queues one packet of interleaved frames, provided that capture has been started.
-    void play(std::span<const float> frames, DWORD flags = 0);
+    // Queues one packet of interleaved frames, provided that capture has been started. Its data end where their
+    // memory does, and it claims to hold `extra_frames` more.
+    void play(std::span<const float> frames, DWORD flags = 0, uint32_t extra_frames = 0);
+    // What GetBufferSize answers: one second.
+    uint32_t buffer_frames() const { return mix_.sample_rate; }
 
     HRESULT GetMixFormat(WAVEFORMATEX** format) override;
     HRESULT Initialize(AUDCLNT_SHAREMODE mode, DWORD flags, REFERENCE_TIME, REFERENCE_TIME, const WAVEFORMATEX* format,
@@ -39,15 +48,19 @@ public:
 
     std::atomic<bool> capturing{false};
     bool unplugged = false;
+    running_dry dry = running_dry::none_left;
 
 private:
     struct packet {
-        std::vector<float> frames;
+        std::unique_ptr<guarded_buffer> memory;
+        std::span<float> samples;
         DWORD flags;
+        UINT32 claimed_frames;
     };
 
     stream_format mix_;
     std::deque<packet> packets_;  // used by the thread that calls the effect
+    std::vector<float> zeros_ = std::vector<float>(mix_.frames_10ms() * mix_.channels);
 };
 
 class loopback_device {

@@ -191,6 +191,7 @@ HRESULT qel_apo_mfx_aecnr::AddAuxiliaryInput(DWORD id, UINT32 size, BYTE* data, 
         parts_.reference.connect(reference);
         aux_input_id_ = id;
         reference_channels_ = reference.channels;
+        reference_max_frames_ = connection->u32MaxFrameCount;
         log_reference_origin(size, data);
     });
 }
@@ -212,12 +213,23 @@ QEL_RT_CODE void qel_apo_mfx_aecnr::AcceptInput(DWORD, const APO_CONNECTION_PROP
         const uint64_t time_stamp = aecnr::time_stamp_of(*input);
         parts_.reference.mark_started();
         parts_.listener.note_reference(time_stamp);
-        const uint32_t frames = input->u32ValidFrameCount;
+        const uint32_t frames = reference_frames_of(*input);
         if (input->u32BufferFlags == BUFFER_SILENT)
             return parts_.reference.accept_silence(frames, reference_channels_, time_stamp);
         parts_.reference.accept({reinterpret_cast<const float*>(input->pBuffer), size_t{frames} * reference_channels_},
                                 time_stamp);
     });
+}
+
+// The buffer holds what the connection said, whatever count the engine gives. An engine that goes on claiming more is
+// logged when that begins, not at every delivery.
+QEL_RT_CODE uint32_t qel_apo_mfx_aecnr::reference_frames_of(const APO_CONNECTION_PROPERTY& input) {
+    const bool overlong = input.u32ValidFrameCount > reference_max_frames_;
+    if (reference_overlong_.exchange(overlong) != overlong && overlong) {
+        qel_log(log_level::warn, "aux input frame count:%u exceeds buffer size:%u", input.u32ValidFrameCount,
+                reference_max_frames_);
+    }
+    return std::min(input.u32ValidFrameCount, reference_max_frames_);
 }
 
 // Commands, on the work queue

@@ -48,6 +48,7 @@ private:
     void set_up_format(const WAVEFORMATEX& format) override;
     void prepare_stages(const locked_stream& stream) override { path_->reserve(stream.max_frames); }
     HRESULT check_unlocked() const;
+    uint32_t reference_frames_of(const APO_CONNECTION_PROPERTY& input);
 
     void fill_slot(uint32_t command);
     void poll_effect_properties();
@@ -73,6 +74,9 @@ private:
     // Of the auxiliary input. They change only while the effect is unlocked.
     DWORD aux_input_id_ = 0;  // 0 when there is none.
     uint32_t reference_channels_ = 0;
+    uint32_t reference_max_frames_ = 0;  // What its buffer holds.
+    // Whether the engine's last delivery claimed more. The engine's real-time thread's own.
+    std::atomic<bool> reference_overlong_{false};
 
     // The real-time thread's own.
     bool first_period_ = true;

@@ -10,8 +10,10 @@
 
 namespace qel::aecnr {
 
-// The engine gives an echo canceller the longer form of a connection, which says when its audio was captured.
+// The longer form of a connection says when its audio was captured. An engine may still hand the plain form, which
+// ends before that time and so carries none: 0.
 inline uint64_t time_stamp_of(const APO_CONNECTION_PROPERTY& connection) {
+    if (connection.u32Signature != APO_CONNECTION_PROPERTY_V2_SIGNATURE) return 0;
     return reinterpret_cast<const APO_CONNECTION_PROPERTY_V2&>(connection).u64QPCTime;
 }
 

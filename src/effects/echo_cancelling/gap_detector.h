@@ -20,10 +20,13 @@ public:
 
     void restart(uint64_t time_stamp) { last_input_qpc_ = time_stamp; }
 
-    // Logs a gap. The step after a period that was longer than expected is none.
+    // Logs a gap. The step after a period that was longer than expected is none, and so is a step to or from a period
+    // that carries no time stamp.
     bool finds_gap(uint64_t time_stamp, uint32_t frames, uint32_t reference_frames) {
-        const uint64_t gap = time_stamp - std::exchange(last_input_qpc_, time_stamp);
+        const uint64_t last_time_stamp = std::exchange(last_input_qpc_, time_stamp);
         const uint32_t longer_period = std::max(frames, std::exchange(last_frames_, frames));
+        if (time_stamp == 0 || last_time_stamp == 0) return false;
+        const uint64_t gap = time_stamp - last_time_stamp;
         if (gap <= std::max(frame_lost_threshold_, threshold_for(longer_period))) return false;
         accumulated_lost_time_ += gap;
         qel_log(log_level::warn, "input frame lose, time interval:%llu, acc_lost_time:%llu, ref_buf_size:%u", gap,

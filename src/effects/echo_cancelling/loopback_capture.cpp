@@ -14,6 +14,11 @@ bool is_usable(const WAVEFORMATEX& mix) {
     return supported_sample_rates.contains(mix.nSamplesPerSec) && mix.nChannels > 0 && mix.wBitsPerSample == 32;
 }
 
+// The period's reading ends with the call, unless the call fails.
+HRESULT last_call(HRESULT hr) {
+    return FAILED(hr) ? hr : S_FALSE;
+}
+
 }  // namespace
 
 loopback_capture::~loopback_capture() {
@@ -44,10 +49,9 @@ HRESULT loopback_capture::start_client() {
     loopback_channels_ = mix->nChannels;
     reference_.connect(format_of(*mix));
 
-    UINT32 buffer_frames = 0;
     HRESULT hr = client_->Initialize(AUDCLNT_SHAREMODE_SHARED, AUDCLNT_STREAMFLAGS_LOOPBACK, buffer_duration_100ns, 0,
                                      mix, nullptr);
-    if (SUCCEEDED(hr)) hr = client_->GetBufferSize(&buffer_frames);
+    if (SUCCEEDED(hr)) hr = client_->GetBufferSize(&buffer_frames_);
     if (SUCCEEDED(hr)) hr = client_->GetService(__uuidof(IAudioCaptureClient), &capture_);
     return FAILED(hr) ? hr : client_->Start();
 }
@@ -56,23 +60,35 @@ QEL_RT_CODE void loopback_capture::read_loopback_capture() {
     if (state_ == loopback_state::capturing && FAILED(read_packets())) fail("loopback get data failed!");
 }
 
+// A period takes at most a buffer's worth, so that a client which never runs dry cannot hold the real-time thread.
 QEL_RT_CODE HRESULT loopback_capture::read_packets() {
-    for (;;) {
-        UINT32 frames = 0;
-        if (const HRESULT hr = capture_->GetNextPacketSize(&frames); FAILED(hr) || frames == 0) return hr;
-        BYTE* data = nullptr;
-        DWORD flags = 0;
-        UINT64 time_stamp = 0;
-        if (const HRESULT hr = capture_->GetBuffer(&data, &frames, &flags, nullptr, &time_stamp); FAILED(hr)) return hr;
-        diagnostics_.note_reference(time_stamp);
-        // A silent packet's data are not to be read, but it takes its time like any other.
-        if (flags & AUDCLNT_BUFFERFLAGS_SILENT) {
-            reference_.accept_silence(frames, loopback_channels_, time_stamp);
-        } else {
-            reference_.accept({reinterpret_cast<float*>(data), size_t{frames} * loopback_channels_}, time_stamp);
-        }
-        if (const HRESULT hr = capture_->ReleaseBuffer(frames); FAILED(hr)) return hr;
-    }
+    UINT32 budget_frames = buffer_frames_;
+    HRESULT hr = S_OK;
+    while (hr == S_OK && budget_frames > 0) hr = read_packet(budget_frames);
+    return hr;
+}
+
+// S_FALSE once the period has taken what it may: a packet that is released as none stays for the next one. A packet
+// larger than the whole buffer cannot be true, and fails.
+QEL_RT_CODE HRESULT loopback_capture::read_packet(UINT32& budget_frames) {
+    UINT32 frames = 0;
+    if (const HRESULT hr = capture_->GetNextPacketSize(&frames); FAILED(hr) || frames == 0) return last_call(hr);
+    BYTE* data = nullptr;
+    DWORD flags = 0;
+    UINT64 time_stamp = 0;
+    if (const HRESULT hr = capture_->GetBuffer(&data, &frames, &flags, nullptr, &time_stamp); FAILED(hr)) return hr;
+    if (frames > buffer_frames_) return AUDCLNT_E_BUFFER_SIZE_ERROR;
+    if (frames == 0 || frames > budget_frames) return last_call(capture_->ReleaseBuffer(0));
+    take_packet(data, frames, flags, time_stamp);
+    budget_frames -= frames;
+    return capture_->ReleaseBuffer(frames);
+}
+
+QEL_RT_CODE void loopback_capture::take_packet(const BYTE* data, UINT32 frames, DWORD flags, UINT64 time_stamp) {
+    diagnostics_.note_reference(time_stamp);
+    // A silent packet's data are not to be read, but it takes its time like any other.
+    if (flags & AUDCLNT_BUFFERFLAGS_SILENT) return reference_.accept_silence(frames, loopback_channels_, time_stamp);
+    reference_.accept({reinterpret_cast<const float*>(data), size_t{frames} * loopback_channels_}, time_stamp);
 }
 
 void loopback_capture::fail(const char* message) {

@@ -37,12 +37,15 @@ private:
     HRESULT activate_client();
     HRESULT start_client();
     HRESULT read_packets();
+    HRESULT read_packet(UINT32& budget_frames);
+    void take_packet(const BYTE* data, UINT32 frames, DWORD flags, UINT64 time_stamp);
     void fail(const char* message);
 
     reference_input& reference_;
     diagnostics& diagnostics_;
     std::atomic<loopback_state> state_{loopback_state::none};
     uint32_t loopback_channels_ = 0;
+    UINT32 buffer_frames_ = 0;  // What the client's buffer holds, and so any packet.
     ComPtr<IAudioClient> client_;
     ComPtr<IAudioCaptureClient> capture_;
 };

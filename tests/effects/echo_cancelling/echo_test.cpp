@@ -38,13 +38,14 @@ protected:
         const size_t played_period = reference_rate / 100 * planes.size(), period = rate / 100 * 2;
         samples output;
         for (size_t n = 0; n < microphones.size() / period; ++n) {
+            const bool plain = plain_records_by_turns && n % 2 == 1;
             const auto reference = std::span(played).subspan(n * played_period, played_period);
-            mix ? (*speakers)->play(reference) : effect->accept_reference(reference);
+            mix ? (*speakers)->play(reference) : effect->accept_reference(reference, {.plain_record = plain});
             const auto input = std::span(microphones).subspan(n * period, period);
             if (n >= silent_periods_from && n < silent_periods_from + 30) {
                 effect->call(input, {.flags = BUFFER_SILENT});
             } else {
-                std::ranges::copy(effect->process(input), std::back_inserter(output));
+                std::ranges::copy(effect->process(input, {.plain_records = plain}), std::back_inserter(output));
             }
         }
         return channel_of(output, 2, 0);
@@ -69,6 +70,7 @@ protected:
     const uint32_t reference_rate = mix ? mix->sample_rate : 48000;
     std::optional<loopback_device> speakers;
     std::optional<hosted_effect> effect;
+    bool plain_records_by_turns = false;  // Otherwise the engine hands the longer form, which says when.
 };
 
 TEST_P(echo, is_removed_while_the_near_end_passes) {
@@ -90,6 +92,15 @@ TEST_P(echo, is_still_removed_after_the_microphones_were_silent_for_a_while) {
     EXPECT_NEAR(near_end_change, 0.0, 3.0);
     RecordProperty("echo_removed_db", std::to_string(removed_db));
     RecordProperty("near_end_change_db", std::to_string(near_end_change));
+}
+
+// A plain record carries no time, and the step from or to it is no gap in the input, for which the reference would be
+// cleared.
+TEST_P(echo, is_still_removed_when_every_other_record_is_plain) {
+    plain_records_by_turns = true;
+    const double removed_db = echo_removed_db();
+    EXPECT_GE(removed_db, 20.0);
+    RecordProperty("echo_removed_db", std::to_string(removed_db));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -373,6 +384,36 @@ TEST_F(block_pipeline, microphone_and_reference_keep_their_distance_through_stal
     }
 }
 
+// The auxiliary input's buffer holds what its connection said, whatever count of frames the engine gives: that much is
+// taken, so that microphone and reference keep their distance. The engine is told of it once, when the claims begin.
+TEST_F(block_pipeline, a_reference_delivery_that_claims_more_than_its_buffer_is_taken_up_to_the_buffer) {
+    library_control& canceller = add_comp_library(L"VXAR3005.dll");
+    static std::atomic<float> distance;
+    canceller.on_process_float = [](void*, const library_blocks<float>& blocks) {
+        distance = blocks.references[0].back() - blocks.inputs[0].back();
+    };
+    switch_on(0x10000);
+    tune({{a(9997), 0}, all_log_levels});
+    hosted_effect effect = start({.format = {48000, 1}, .reference_channels = 1, .reference_frames = 480});
+    float position = 0;
+    const auto play = [&](int periods, const delivery_options& delivery) {
+        for (samples ramp(480); periods > 0; --periods) {
+            std::ranges::generate(ramp, [&] { return ++position; });
+            effect.accept_reference(ramp, delivery);
+            effect.call(ramp);
+            effect.settle();
+        }
+        return distance.load();
+    };
+    const float honest_distance = play(20, {});
+    const delivery_options lies[] = {
+        {.extra_frames = 1}, {.extra_frames = 100'000}, {.flags = BUFFER_SILENT, .extra_frames = 0xFFFFFFFF - 480}};
+    for (const delivery_options& lie : lies) play(10, lie);
+    EXPECT_EQ(play(20, {}), honest_distance);
+    EXPECT_EQ(log.count("aux input frame count:"), 1u);
+    EXPECT_TRUE(logged("[qel][warn] aux input frame count:481 exceeds buffer size:480"));
+}
+
 TEST_F(block_pipeline, a_gap_in_speech_mode_is_logged_and_loses_no_audio) {
     add_media_library(L"VXDR3001.dll");
     tune({processing_on, all_log_levels});
@@ -403,6 +444,42 @@ TEST_F(block_pipeline, loopback_that_fails_is_given_up_and_the_microphone_goes_o
         run_in(effect);
         EXPECT_EQ(effect.run(samples(9600)).size(), 9600u);
         EXPECT_EQ(log.count(message), 1u);
+    }
+}
+
+// A packet can be no larger than the client's buffer, so one that claims more ends the capture. A client that never
+// runs dry holds a period for a buffer's worth at the most, and its reference comes through once it has some.
+TEST_F(block_pipeline, loopback_that_claims_more_than_its_buffer_or_never_runs_dry_does_not_hold_the_microphone) {
+    heard_blocks<float> heard(add_comp_library(L"VXAR3005.dll"));
+    switch_on(0x10000);
+    const stream_format mix{48000, 1};
+    const struct {
+        const char* lie;
+        DWORD flags = 0;
+        uint32_t extra_frames = 0;
+        running_dry dry = running_dry::none_left;
+    } cases[] = {{"a packet a frame larger than the buffer", 0, 1},
+                 {"a packet far larger than the buffer", 0, 100'000},
+                 {"a silent packet of nearly 2^32 frames", AUDCLNT_BUFFERFLAGS_SILENT, 0xFFFFFFFF - mix.sample_rate},
+                 {"packets without end", 0, 0, running_dry::zeros_without_end},
+                 {"empty buffers without end", 0, 0, running_dry::empty_buffers}};
+    for (const auto& [lie, flags, extra_frames, dry] : cases) {
+        SCOPED_TRACE(lie);
+        log.take();
+        const loopback_device speakers(mix);
+        hosted_effect effect = start({.format = {48000, 1}, .init = record::v2});
+        run_in(effect);
+        if (extra_frames) speakers->play(samples(speakers->buffer_frames()), flags, extra_frames);
+        speakers->dry = dry;
+        EXPECT_EQ(effect.run(samples(4800)).size(), 4800u);
+        speakers->dry = running_dry::none_left;
+        for (int n = 0; n < 200; ++n) {
+            speakers->play(samples(480, 0.25f));
+            effect.process(samples(480));
+        }
+        const bool given_up = extra_frames > 0;
+        EXPECT_NEAR(heard.references[0].back(), given_up ? 0.0f : 0.25f, 0.001);
+        EXPECT_EQ(log.count("loopback get data failed!"), given_up ? 1u : 0u);
     }
 }
 
