@@ -317,8 +317,9 @@ TEST_F(aecnr_libraries, a_dump_request_whose_post_runs_out_of_memory_is_answered
         effect.warm_up(1);
         ASSERT_TRUE(no_memory.happened());
     }
-    EXPECT_EQ(log.take(), (lines{"[qel][err] fail to create RT work queue result\n",
-                                 "[qel][err] fail to create RT work queue result"}));
+    // The worker, meanwhile, may log lines of its own.
+    EXPECT_EQ(log.count("[qel][err] fail to create RT work queue result"), 2u);
+    EXPECT_EQ(log.count("[qel][err] fail to create RT work queue result\n"), 1u);
     EXPECT_EQ(device[store::volatiles].get(a(9972)), 1u);
     effect.warm_up(1);
     EXPECT_EQ(device[store::volatiles].get(a(9972)), 0u);
